@@ -1,0 +1,10 @@
+#include "link/WorkerFlags.h"
+
+namespace devlink {
+
+WorkerFlags& TheWorkerFlags() {
+    static WorkerFlags flags;
+    return flags;
+}
+
+}  // namespace devlink

@@ -1,0 +1,14 @@
+#include "res/StringTable.h"
+
+namespace res {
+
+QString LoadString(int id) {
+    switch (id) {
+        case IDS_ABOUTBOX:
+            return QStringLiteral("&About ZELKOR...");
+        default:
+            return QString();
+    }
+}
+
+}  // namespace res

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace res {
+
+constexpr int IDS_ABOUTBOX = 101;
+
+// The program's string table; an unknown id gives an empty string.
+QString LoadString(int id);
+
+}  // namespace res
