@@ -21,7 +21,7 @@ enum RequestKind : uint32_t {
 // What the interface side does for the worker's text and message box requests; progress
 // requests go straight to the progress bar named in the request.
 class MailboxExecutor {
-public:
+  public:
     virtual ~MailboxExecutor() = default;
     virtual void SetStatusText(uint32_t controlId, const char* text) = 0;
     // Returns only after the user dismissed the box.
@@ -34,7 +34,7 @@ public:
 // is atomic, and the worker stores the fields before requestPending, while the interface clears
 // requestPending before uiReady and raises uiReady only after executing.
 class WorkerMailbox {
-public:
+  public:
     std::atomic<uint32_t> requestKind{0};
     std::atomic<uint32_t> textControlId{0};
     std::atomic<const char*> statusText{nullptr};
@@ -73,7 +73,7 @@ public:
     // Sleeps in the worker's polling waits (zero-length, i.e. a yield).
     platform::Clock* clock = &platform::SystemClock();
 
-private:
+  private:
     void WaitFor(std::atomic<uint32_t>& flag, uint32_t value);
 };
 

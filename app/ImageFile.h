@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "link/EepromImage.h"
+
+namespace app {
+
+// Load status codes of an image file load.
+constexpr int32_t LoadOk = 0;
+constexpr int32_t LoadOpenFailed = -15;
+constexpr int32_t LoadShortRead = -16;
+constexpr int32_t LoadTooLong = -31;
+
+// Loads the raw image file at path into image.data from byte 0 and returns the load status.
+// Clears image.loaded first and sets it only when the whole file was read. A file longer than
+// the EEPROM is refused without reading; anything that is not a regular file (directory, FIFO,
+// device) counts as unopenable and is refused at once, so a load never blocks.
+int32_t LoadImageFile(const QString& path, devlink::EepromImage& image);
+
+// Writes the first validLength bytes of the image to path, replacing the file atomically so that
+// a failed or interrupted save never leaves a truncated image. Returns false with a readable
+// reason when the file cannot be written.
+bool SaveImageFile(const QString& path, const devlink::EepromImage& image, QString* reason);
+
+}  // namespace app
