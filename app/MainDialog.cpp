@@ -1,0 +1,211 @@
+#include "app/MainDialog.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "app/ImageFile.h"
+#include "app/ProgrammerApp.h"
+#include "link/PortMap.h"
+#include "link/TransferDialog.h"
+#include "link/TransferWorker.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
+
+namespace app {
+
+namespace {
+
+constexpr uint32_t kMaxBlockDelay = 999;
+// The baud field is read into a 64-character buffer.
+constexpr int kMaxBaudChars = 63;
+constexpr uint32_t kSysCommandMask = 0xFFF0;
+
+constexpr COLORREF kPanelGrey = RGB(208, 208, 208);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+constexpr uint32_t kOpenFlags = platform::OFN_FILEMUSTEXIST | platform::OFN_PATHMUSTEXIST |
+                                platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
+constexpr uint32_t kSaveFlags =
+    platform::OFN_OVERWRITEPROMPT | platform::OFN_PATHMUSTEXIST | platform::OFN_HIDEREADONLY;
+const char* const kImageFilter = "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||";
+
+struct PortButton {
+    int id;
+    const char* number;
+};
+constexpr PortButton kPortButtons[] = {
+    {res::IDC_COM1, "1"}, {res::IDC_COM2, "2"}, {res::IDC_COM3, "3"}, {res::IDC_COM4, "4"}};
+
+// Leading decimal digits as a number, 0 when there are none; saturates instead of overflowing.
+int LeadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 31);
+    return static_cast<int>(negative ? -value : std::min<long long>(value, INT32_MAX));
+}
+
+}  // namespace
+
+MainDialog::MainDialog(ProgrammerApp& app, QWidget* parent)
+    : platform::Dialog(res::MainDialogTemplate(), parent), m_app(app), m_hIcon(res::AppIcon()) {}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::DoDataExchange() {
+    if (auto* window = dynamic_cast<platform::Window*>(Item(res::IDC_HEXEDIT)))
+        m_hexEdit.SubclassWindow(window);
+}
+
+bool MainDialog::OnInitDialog() {
+    platform::Dialog::OnInitDialog();
+    DoDataExchange();
+
+    setWindowIcon(m_hIcon);
+    RefreshStatus();
+
+    // Port buttons: the stored text picks the button, anything unknown shows COM1; the text
+    // itself stays until the user clicks a button.
+    int port = LeadingNumber(m_app.settings.portNumber);
+    int checked = res::IDC_COM1;
+    if (port >= 2 && port <= 4) checked = kPortButtons[port - 1].id;
+    CheckRadioButton(res::IDC_COM1, res::IDC_COM4, checked);
+    for (int n = 0; n < 4; ++n) {
+        if (QWidget* button = Item(kPortButtons[n].id))
+            button->setToolTip(devlink::PortMap::DeviceForNumber(n + 1));
+    }
+
+    // Both writes notify their handlers, which read the text back (and limit the delay).
+    SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));
+    SetDlgItemInt(res::IDC_DELAY, m_app.settings.blockDelay, true);
+
+    m_hexEdit.SetDataPointer(m_app.image.data.data(), devlink::EepromImage::kSize, false);
+    m_hexEdit.SetAddressDigits(4, false);
+    m_hexEdit.SetShowAddress(true, false);
+    m_hexEdit.SetShowCharacters(true, false);
+    m_hexEdit.SetBytesPerRow(16, false, true);
+    m_hexEdit.SetAddressColors(kPanelGrey, kBlack, true);
+    m_hexEdit.SetHexColors(kPanelGrey, kBlack, true);
+    m_hexEdit.SetCharacterColors(kPanelGrey, kBlack, true);
+    m_hexEdit.SetHighlightColors(kRed, kPanelGrey, kBlack, true);
+    return true;
+}
+
+void MainDialog::RefreshStatus() {
+    SetDlgItemText(res::IDC_PATH, QString::fromStdString(m_app.settings.imagePath));
+    SetDlgItemText(res::IDC_LEN, m_app.image.loaded
+                                     ? QString("%1 ").arg(m_app.image.validLength)
+                                     : QStringLiteral("Not Loaded ! "));
+    SetDlgItemText(res::IDC_LOAD_STATUS, QString("%1 ").arg(m_app.image.loadStatus));
+}
+
+void MainDialog::OnCommand(int id, int notifyCode) {
+    switch (id) {
+        case res::IDC_COM1:
+        case res::IDC_COM2:
+        case res::IDC_COM3:
+        case res::IDC_COM4:
+            if (notifyCode == platform::BN_CLICKED) OnPortClicked(id);
+            return;
+        case res::IDC_EXIT:
+            if (notifyCode == platform::BN_CLICKED) EndDialog(0);
+            return;
+        case res::IDC_DELAY:
+            if (notifyCode == platform::EN_CHANGE) OnDelayChanged();
+            return;
+        case res::IDC_BAUD:
+            if (notifyCode == platform::EN_CHANGE) OnBaudChanged();
+            return;
+        case res::IDC_WPO:
+            if (notifyCode == platform::BN_CLICKED)
+                m_app.settings.wpo = IsDlgButtonChecked(res::IDC_WPO) ? 1 : 0;
+            return;
+        case res::IDC_EE_READ:
+            if (notifyCode == platform::BN_CLICKED) OnEeRead();
+            return;
+        case res::IDC_EE_WRITE:
+            if (notifyCode == platform::BN_CLICKED) OnEeWrite();
+            return;
+        case res::IDC_FILE_OPEN:
+            if (notifyCode == platform::BN_CLICKED) OnFileOpen();
+            return;
+        case res::IDC_SAVE_AS:
+            if (notifyCode == platform::BN_CLICKED) OnSaveAs();
+            return;
+        default:
+            platform::Dialog::OnCommand(id, notifyCode);
+    }
+}
+
+void MainDialog::OnPortClicked(int id) {
+    for (const PortButton& b : kPortButtons)
+        if (b.id == id) m_app.settings.portNumber = b.number;
+}
+
+void MainDialog::OnDelayChanged() {
+    uint32_t delay = GetDlgItemInt(res::IDC_DELAY, nullptr, false);
+    m_app.settings.blockDelay = std::min(delay, kMaxBlockDelay);
+}
+
+void MainDialog::OnBaudChanged() {
+    m_app.settings.baudRate = GetDlgItemText(res::IDC_BAUD).left(kMaxBaudChars).toStdString();
+}
+
+void MainDialog::RunTransfer(char operation) {
+    m_app.settings.operation = operation;
+    devlink::TransferDialog dialog(m_app.settings, m_app.image, m_app.port, devlink::TransferWorker);
+    dialog.DoModal();
+}
+
+void MainDialog::OnEeRead() {
+    RunTransfer('R');
+    // Whatever the outcome, show the image as the transfer left it.
+    InvalidateHexEdit();
+}
+
+void MainDialog::OnEeWrite() { RunTransfer('W'); }
+
+void MainDialog::OnFileOpen() {
+    // The open dialog's option word carries the overwrite-prompt bit too; it is ignored there.
+    platform::FileDialog dialog(true, QString(), QString(), kOpenFlags, kImageFilter);
+    dialog.DoModal();
+    QString path = dialog.GetPathName();
+    if (!path.isEmpty()) m_app.settings.imagePath = path.toStdString();
+    // After Cancel this reloads the file already named.
+    m_app.image.loadStatus =
+        LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+    RefreshStatus();
+    InvalidateHexEdit();
+}
+
+void MainDialog::OnSaveAs() {
+    platform::FileDialog dialog(false, QString(), QString(), kSaveFlags, kImageFilter);
+    dialog.DoModal();
+    QString path = dialog.GetPathName();
+    if (path.isEmpty()) return;
+    QString reason;
+    if (!SaveImageFile(path, m_app.image, &reason)) {
+        platform::MessageBox(this, QString("Can't save %1: %2").arg(path, reason), "Save As",
+                             platform::MB_ICONEXCLAMATION);
+    }
+}
+
+void MainDialog::OnSysCommand(uint32_t id) {
+    if ((id & kSysCommandMask) == platform::SC_CLOSE) {
+        EndDialog(0);
+        return;
+    }
+    platform::Dialog::OnSysCommand(id);
+}
+
+void MainDialog::InvalidateHexEdit() {
+    if (platform::Window* window = m_hexEdit.GetWindow()) window->Invalidate(true);
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIcon>
+#include <cstdint>
+
+#include "hexedit/CHexEditBase.h"
+#include "platform/Dialog.h"
+
+namespace app {
+
+class ProgrammerApp;
+
+// The program's main window: port, baud, delay and WPO settings, image files, "EE Read" and
+// "EE Write", and the hex editor on the image. It keeps no copies: every handler works on the
+// application's shared settings and image.
+class MainDialog : public platform::Dialog {
+    Q_OBJECT
+
+public:
+    explicit MainDialog(ProgrammerApp& app, QWidget* parent = nullptr);
+    ~MainDialog() override;
+
+    // Shows the image file status: the path, "Len:" and "Load Status:".
+    void RefreshStatus();
+
+    hexedit::CHexEditBase& HexEdit() { return m_hexEdit; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id, int notifyCode) override;
+    // Esc and Enter leave the main window open; only "EXIT" and the system Close command end it.
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnSysCommand(uint32_t id) override;
+
+private:
+    void DoDataExchange();
+    void OnPortClicked(int id);
+    void OnDelayChanged();
+    void OnBaudChanged();
+    void OnEeRead();
+    void OnEeWrite();
+    void OnFileOpen();
+    void OnSaveAs();
+    void RunTransfer(char operation);
+    void InvalidateHexEdit();
+
+    ProgrammerApp& m_app;
+    hexedit::CHexEditBase m_hexEdit;
+    QIcon m_hIcon;
+};
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#include "app/ProgrammerApp.h"
+
+#include <QString>
+
+#include "app/ImageFile.h"
+#include "app/MainDialog.h"
+#include "hexedit/CHexEditBase.h"
+#include "link/PortMap.h"
+#include "platform/Profile.h"
+
+namespace app {
+
+namespace {
+ProgrammerApp* g_app = nullptr;
+
+const QString kSection = QStringLiteral("SETTINGS");
+const QString kKeyPort = QStringLiteral("COMNR");
+const QString kKeyBaud = QStringLiteral("BAUDRATE");
+const QString kKeyFile = QStringLiteral("FILENAME");
+const QString kKeyDelay = QStringLiteral("BLOCKDELAY");
+}  // namespace
+
+ProgrammerApp* TheApp() { return g_app; }
+
+ProgrammerApp::ProgrammerApp() { g_app = this; }
+
+ProgrammerApp::~ProgrammerApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+void ProgrammerApp::ReadSettings() {
+    using platform::Profile;
+    settings.portNumber = Profile::GetString(kSection, kKeyPort, "1").toStdString();
+    settings.baudRate = Profile::GetString(kSection, kKeyBaud, "9600").toStdString();
+    settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();
+    settings.blockDelay = Profile::GetInt(kSection, kKeyDelay, 0);
+}
+
+void ProgrammerApp::WriteSettings() {
+    using platform::Profile;
+    Profile::WriteString(kSection, kKeyPort, QString::fromStdString(settings.portNumber));
+    Profile::WriteString(kSection, kKeyBaud, QString::fromStdString(settings.baudRate));
+    Profile::WriteString(kSection, kKeyFile, QString::fromStdString(settings.imagePath));
+    Profile::WriteInt(kSection, kKeyDelay, settings.blockDelay);
+    // The port map goes back too, so that users find the section to edit.
+    devlink::PortMap::WriteBack();
+    Profile::Flush();
+}
+
+bool ProgrammerApp::InitInstance() {
+    // Control hosting, the 3-D look and clipboard initialisation are Qt's own business.
+    hexedit::CHexEditBase::RegisterWindowClasses();
+    // The program takes no command-line arguments; any given are ignored.
+    ReadSettings();
+    image.loadStatus = LoadImageFile(QString::fromStdString(settings.imagePath), image);
+    {
+        MainDialog dialog(*this);
+        dialog.DoModal();
+    }
+    WriteSettings();
+    return false;
+}
+
+}  // namespace app
