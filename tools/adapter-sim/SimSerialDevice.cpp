@@ -73,7 +73,7 @@ void SimLine::Close() {
 }
 
 void SimLine::Pump(uint64_t untilUs, bool stopAtHostByte) {
-    pumpedUs_ = std::max(pumpedUs_, NowUs());
+    // Catches up from where the line was last looked at: it kept going while the host slept.
     for (;;) {
         uint64_t nextIn = toAdapter_.empty() ? UINT64_MAX : toAdapter_.front().arrivalUs;
         std::optional<uint64_t> due = model_.NextDue(pumpedUs_);
