@@ -1,9 +1,39 @@
 #include "link/QtSerialDevice.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QThread>
 
 namespace devlink {
+
+namespace {
+
+// The worker is a plain thread without an event loop, and the port is used only through its
+// blocking calls, which poll the device themselves. QSerialPort still sets up socket notifiers
+// on open, which need some dispatcher on the thread; this one accepts them and does nothing.
+class IdleEventDispatcher : public QAbstractEventDispatcher {
+  public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier*) override {}
+    void unregisterSocketNotifier(QSocketNotifier*) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject*) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject*) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+void EnsureDispatcher() {
+    QThread* thread = QThread::currentThread();
+    if (QAbstractEventDispatcher::instance(thread) == nullptr) {
+        thread->setEventDispatcher(new IdleEventDispatcher);
+    }
+}
+
+}  // namespace
 
 QtSerialDevice::QtSerialDevice() = default;
 
@@ -18,6 +48,7 @@ bool QtSerialDevice::Fail() {
 
 bool QtSerialDevice::Open(const std::string& deviceName) {
     Close();
+    EnsureDispatcher();
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(QString::fromStdString(deviceName));
     // Qt takes a lock file besides TIOCEXCL, which also keeps a second program out when

@@ -1,5 +1,7 @@
 #include "tests/support/WorkerHarness.h"
 
+#include <chrono>
+
 namespace testsupport {
 
 MailboxRecorder::MailboxRecorder() = default;
@@ -11,17 +13,29 @@ MailboxRecorder::~MailboxRecorder() {
 void MailboxRecorder::Start(devlink::WorkerMailbox& mailbox) {
     Stop();
     stop_ = false;
+    // Woken at once by each post; the timeout only covers the very first ServeOnce, which
+    // raises uiReady before the worker can post.
+    mailbox.onPosted = [this] {
+        std::lock_guard<std::mutex> guard(wakeLock_);
+        posted_ = true;
+        wake_.notify_one();
+    };
     server_ = std::thread([this, &mailbox] {
         while (!stop_.load()) {
             mailbox.ServeOnce(*this);
-            std::this_thread::yield();
+            std::unique_lock<std::mutex> guard(wakeLock_);
+            wake_.wait_for(guard, std::chrono::milliseconds(1), [this] { return posted_; });
+            posted_ = false;
         }
     });
+    mailbox_ = &mailbox;
 }
 
 void MailboxRecorder::Stop() {
     stop_ = true;
     if (server_.joinable()) server_.join();
+    if (mailbox_) mailbox_->onPosted = nullptr;
+    mailbox_ = nullptr;
 }
 
 std::vector<std::string> MailboxRecorder::Log() const {

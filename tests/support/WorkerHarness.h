@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ class MailboxRecorder : public devlink::MailboxExecutor, public platform::Progre
     ~MailboxRecorder() override;
 
     // Starts serving `mailbox` (uiReady is left as the worker finds it) and stops on Stop().
+    // Sets mailbox.onPosted while serving, so that each request is taken at once.
     void Start(devlink::WorkerMailbox& mailbox);
     void Stop();
 
@@ -43,6 +45,10 @@ class MailboxRecorder : public devlink::MailboxExecutor, public platform::Progre
     mutable std::mutex lock_;
     std::vector<std::string> log_;
     std::thread server_;
+    devlink::WorkerMailbox* mailbox_ = nullptr;
+    std::mutex wakeLock_;
+    std::condition_variable wake_;
+    bool posted_ = false;
     std::atomic<bool> stop_{false};
     int32_t pos_ = 0;
     int32_t step_ = 0;
