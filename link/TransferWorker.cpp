@@ -1,0 +1,236 @@
+#include "link/TransferWorker.h"
+
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include "link/SerialPort.h"
+
+namespace devlink {
+
+namespace {
+
+constexpr uint32_t kStatusControl = 1020;
+constexpr uint32_t kStopIcon = 0x10;
+constexpr uint32_t kPlainBox = 0;
+
+constexpr uint32_t kHandshakeBaud = 9600;
+constexpr int32_t kReplyTotalMs = 500;
+constexpr int32_t kReplyFirstMs = 3000;
+constexpr int32_t kSyncReadCount = 100;
+constexpr int32_t kSyncTotalMs = 5;
+constexpr int32_t kSyncFirstMs = 5;
+constexpr int32_t kMaxSyncAttempts = 30;
+constexpr int32_t kProgressTop = 31;
+
+constexpr uint8_t kWpoCommand[] = {0xFF, 0xAA, 0x91, 0x08, 0xF7, 0x00, 0xFF};
+constexpr uint8_t kWpoReply = 0xB1;
+constexpr uint8_t kHelloCommand[] = {0xFF, 0xAA, 0x85};
+constexpr uint8_t kHelloReply = 0xA5;
+constexpr uint8_t kConfirmCommand[] = {'*', 'C'};
+constexpr uint16_t kConfirmReply = 0x0F8E;  // little-endian: 8E first, then 0F
+constexpr uint8_t kReadCommand[] = {'*', 'R'};
+constexpr uint8_t kWriteCommand[] = {'*', 'W'};
+
+constexpr int32_t kBlockSize = 16;
+constexpr int32_t kBlockCount = static_cast<int32_t>(EepromImage::kSize) / kBlockSize;
+
+// The sync loop's scratch buffer; what it catches is never looked at.
+uint8_t syncBuffer[kSyncReadCount];
+
+// Decimal text to integer like atoi (blanks, sign, leading digits, 0 when none), but
+// saturating where atoi would overflow.
+int32_t TextToInt(const std::string& text) {
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int64_t value = 0;
+    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > kCap) value = kCap;
+        ++pos;
+    }
+    if (negative) return static_cast<int32_t>(-value);
+    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+// Opens the port for the transfer and, on every way out, closes it and lets the dialog go:
+// the port first, then the cancel request, then the running flag.
+class PortGuard {
+  public:
+    PortGuard(SerialPort& port, WorkerFlags& flags, int32_t portNumber, int32_t baud)
+        : port_(port), flags_(flags) {
+        char configText[48];
+        std::snprintf(configText, sizeof configText, "COM%d:%d,N,8,1", portNumber, baud);
+        openResult = port_.Open(configText);
+    }
+    ~PortGuard() {
+        port_.Close();
+        flags_.cancelRequested.store(0, std::memory_order_release);
+        flags_.workerRunning.store(0, std::memory_order_release);
+    }
+    PortGuard(const PortGuard&) = delete;
+    PortGuard& operator=(const PortGuard&) = delete;
+
+    int32_t openResult = 0;
+
+  private:
+    SerialPort& port_;
+    WorkerFlags& flags_;
+};
+
+bool Cancelled(const TransferContext& c) {
+    return c.flags.cancelRequested.load(std::memory_order_acquire) != 0;
+}
+
+bool ReplyIs(SerialPort& port, uint8_t expected) {
+    uint8_t reply = 0;
+    return port.Read(&reply, 1, kReplyTotalMs, kReplyFirstMs) == 1 && reply == expected;
+}
+
+int32_t ReadTransfer(TransferContext& c) {
+    c.port.Write(kReadCommand, sizeof kReadCommand);
+    c.clock.Sleep(50);
+    for (int32_t m = 0; m < kBlockCount; ++m) {
+        int32_t got = c.port.Read(c.image.data.data() + m * kBlockSize, kBlockSize, kReplyTotalMs,
+                                  kReplyFirstMs);
+        if (got != kBlockSize) {
+            char text[32];
+            if (got == -4) {
+                std::snprintf(text, sizeof text, "Timeout !");
+            } else {
+                std::snprintf(text, sizeof text, "bytes cnt: %d", got);
+            }
+            c.mailbox.PostMessageBox(text, "READ", kPlainBox);
+            return ResultFailed;
+        }
+        c.mailbox.PostProgressPos(c.progress, m);
+        c.clock.Sleep(1);
+        if (Cancelled(c)) return ResultEnded;
+    }
+    c.image.validLength = kBlockCount * kBlockSize;
+    c.mailbox.PostMessageBox("EEPROM read OK", "EE READ", kPlainBox);
+    return ResultEnded;
+}
+
+int32_t WriteTransfer(TransferContext& c) {
+    c.port.Write(kWriteCommand, sizeof kWriteCommand);
+    c.clock.Sleep(50);
+    if (c.image.validLength != EepromImage::kSize) {
+        c.mailbox.PostMessageBox("EEPROM File Len != 512", "EE Write", kPlainBox);
+        return ResultFailed;
+    }
+    for (int32_t k = 0; k < kBlockCount; ++k) {
+        for (int32_t l = 0; l < kBlockSize; ++l) {
+            const uint32_t index = static_cast<uint32_t>(k * kBlockSize + l);
+            const uint8_t b = c.image.data[index];
+            c.port.Write(&b, 1);
+            uint8_t e = 0;
+            if (c.port.Read(&e, 1, kReplyTotalMs, kReplyFirstMs) != 1) {
+                c.mailbox.PostMessageBox("No ACK !", "EE Write", kPlainBox);
+                return ResultFailed;
+            }
+            if (e != b) {
+                // Long enough for any address and byte values.
+                char text[64];
+                std::snprintf(text, sizeof text,
+                              "Verify failed ! [addr: %04X, buff: %02X, eeprom: %02X]",
+                              static_cast<unsigned>(EepromImage::kBaseAddress + index),
+                              static_cast<unsigned>(b), static_cast<unsigned>(e));
+                c.mailbox.PostMessageBox(text, "EE Write", kPlainBox);
+                return ResultFailed;
+            }
+        }
+        c.mailbox.PostProgressPos(c.progress, k);
+        c.clock.Sleep(1);
+        if (Cancelled(c)) return ResultEnded;
+    }
+    c.mailbox.PostMessageBox("EEPROM write OK", "EE WRITE", kPlainBox);
+    return ResultEnded;
+}
+
+int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
+    if (guard.openResult != 0) {
+        c.mailbox.PostMessageBox("Can't open COM", "ERROR", kStopIcon);
+        return ResultPortOpenFailed;
+    }
+    c.mailbox.PostStatusText(kStatusControl, "Waiting for Connect ...");
+    c.mailbox.PostProgressRange(c.progress, 0, kProgressTop);
+    c.mailbox.PostProgressStep(c.progress, 1);
+    c.mailbox.PostProgressPos(c.progress, 0);
+
+    // Reset the adapter: DTR low for 100 ms.
+    c.port.SetBaud(kHandshakeBaud);
+    c.clock.Sleep(50);
+    c.port.SetDtr(0);
+    c.clock.Sleep(100);
+    c.port.SetDtr(1);
+    c.clock.Sleep(50);
+    c.clock.Sleep(50);
+    c.port.SetRts(1);
+    c.clock.Sleep(200);
+
+    // Wait until the line falls quiet: only an unbroken stream makes another attempt.
+    for (int32_t attempt = 0;;) {
+        c.clock.Sleep(10);
+        if (Cancelled(c)) return ResultEnded;
+        c.clock.Sleep(10);
+        c.mailbox.PostProgressPos(c.progress, attempt);
+        if (attempt >= kMaxSyncAttempts) {
+            c.mailbox.PostMessageBox("Time Out -  No response", "ERROR", kStopIcon);
+            return ResultNoSync;
+        }
+        ++attempt;
+        if (c.port.Read(syncBuffer, kSyncReadCount, kSyncTotalMs, kSyncFirstMs) <= 0) break;
+    }
+
+    c.port.SetRts(0);
+    c.clock.Sleep(500);
+
+    uint8_t ready = 0;
+    if (c.port.Read(&ready, 1, kReplyTotalMs, kReplyFirstMs) != 1) return ResultFailed;
+
+    if (c.settings.wpo != 0) {
+        c.port.Write(kWpoCommand, sizeof kWpoCommand);
+        if (!ReplyIs(c.port, kWpoReply)) return ResultFailed;
+    }
+    c.port.Write(kHelloCommand, sizeof kHelloCommand);
+    if (!ReplyIs(c.port, kHelloReply)) return ResultFailed;
+
+    c.clock.Sleep(100);
+    c.clock.Sleep(50);
+    c.port.SetBaud(static_cast<uint32_t>(baud));
+    c.clock.Sleep(200);
+
+    c.port.Write(kConfirmCommand, sizeof kConfirmCommand);
+    uint8_t confirm[2] = {0, 0};
+    if (c.port.Read(confirm, 2, kReplyTotalMs, kReplyFirstMs) != 2) return ResultFailed;
+    if ((confirm[0] | (confirm[1] << 8)) != kConfirmReply) return ResultFailed;
+
+    c.mailbox.PostStatusText(kStatusControl, "Connect");
+    switch (c.settings.operation) {
+        case 'R':
+            return ReadTransfer(c);
+        case 'W':
+            return WriteTransfer(c);
+        default:
+            return ResultEnded;
+    }
+}
+
+}  // namespace
+
+int32_t TransferWorker(TransferContext context) {
+    context.flags.workerRunning.store(1, std::memory_order_release);
+    const int32_t portNumber = TextToInt(context.settings.portNumber);
+    const int32_t baud = TextToInt(context.settings.baudRate);
+    PortGuard guard(context.port, context.flags, portNumber, baud);
+    return Connect(context, guard, baud);
+}
+
+}  // namespace devlink

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "tools/adapter-sim/AdapterModel.h"
+
+namespace adaptersim {
+
+// Serves an AdapterModel on a pseudo-terminal in real time. Output is paced at the baud rate
+// the program on the slave side set. A pty carries no modem lines, so the adapter keeps one
+// ready byte waiting at the slave while no command is under way (see Timing).
+class PtyServer {
+  public:
+    PtyServer(AdapterModel& model, std::string eepromFile);
+    ~PtyServer();
+
+    // Creates the pty; false with a message on stderr when that fails.
+    bool Create();
+    const std::string& SlavePath() const { return slavePath_; }
+    // Runs until stop becomes true or the adapter vanishes. Returns the exit status.
+    int Run(const std::atomic<bool>& stop);
+    // Saves the EEPROM to the file (atomically); false on failure.
+    bool Save();
+
+  private:
+    AdapterModel& model_;
+    std::string eepromFile_;
+    std::string slavePath_;
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// Loads an EEPROM image; a missing file leaves the erased state (all 0xFF), a short one fills
+// what it has. False with a message when the file exists but cannot be read.
+bool LoadEeprom(const std::string& path, AdapterModel& model);
+
+uint32_t TerminalBaud(int fd);
+
+}  // namespace adaptersim
