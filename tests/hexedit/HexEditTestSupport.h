@@ -40,6 +40,21 @@ class Probe : public CHexEditBase {
     using CHexEditBase::m_pData;
 };
 
+// The configuration the main dialog gives its control.
+inline void ConfigureLikeMainDialog(CHexEditBase& c, uint8_t* image) {
+    constexpr COLORREF kGrey = RGB(208, 208, 208);
+    constexpr COLORREF kBlack = RGB(0, 0, 0);
+    c.SetDataPointer(image, 512, false);
+    c.SetAddressDigits(4, false);
+    c.SetShowAddress(true, false);
+    c.SetShowCharacters(true, false);
+    c.SetBytesPerRow(16, false, true);
+    c.SetAddressColors(kGrey, kBlack, true);
+    c.SetHexColors(kGrey, kBlack, true);
+    c.SetCharacterColors(kGrey, kBlack, true);
+    c.SetHighlightColors(RGB(255, 0, 0), kGrey, kBlack, true);
+}
+
 constexpr uint32_t kMultiLine = platform::ES_MULTILINE | platform::WS_VSCROLL;
 
 inline std::vector<uint8_t> Ramp(size_t n) {
