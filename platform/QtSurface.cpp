@@ -1,5 +1,6 @@
 #include "platform/QtSurface.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
@@ -23,6 +24,14 @@ QFont ResolveFont(const Font& font) {
     thread_local QFont lastQFont;
     if (!lastFont || !(*lastFont == font)) {
         lastQFont = font.ToQFont();
+        // Text is laid out in whole-pixel cells: a fixed-pitch glyph advances by its rounded
+        // width, so a row of N characters is exactly N cells wide, as the layout assumes.
+        if (font.IsFixedPitch()) {
+            const qreal advance = QFontMetricsF(lastQFont).horizontalAdvance(QLatin1Char('0'));
+            const qreal cell = qMax<qreal>(1, qRound(advance));
+            if (!qFuzzyCompare(advance, cell))
+                lastQFont.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
+        }
         lastFont = font;
     }
     return lastQFont;
