@@ -1,0 +1,170 @@
+#include "platform/FakeWindow.h"
+
+#include <algorithm>
+
+#include "platform/WindowHandler.h"
+
+namespace platform {
+
+FakeWindow::FakeWindow(uint32_t style, int width, int height, int id)
+    : style_(style), width_(width), height_(height), id_(id) {
+    bars[SB_HORZ].visible = (style & WS_HSCROLL) != 0;
+    bars[SB_VERT].visible = (style & WS_VSCROLL) != 0;
+}
+
+FakeWindow::~FakeWindow() {
+    if (!destroyed) DestroyWindow();
+}
+
+void FakeWindow::Resize(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    if (handler_ != nullptr) handler_->OnSize(0, width_, height_);
+}
+
+void FakeWindow::GiveFocus() {
+    if (focus) return;
+    focus = true;
+    if (handler_ != nullptr) handler_->OnSetFocus();
+}
+
+void FakeWindow::TakeFocus() {
+    if (!focus) return;
+    focus = false;
+    if (handler_ != nullptr) handler_->OnKillFocus();
+}
+
+int FakeWindow::DeliverPosted() {
+    int n = 0;
+    while (!posted.empty() && n < 1000) {
+        Posted p = posted.front();
+        posted.pop_front();
+        if (handler_ != nullptr) handler_->OnPostedMessage(p.message, p.wParam, p.lParam);
+        ++n;
+    }
+    return n;
+}
+
+std::unique_ptr<RecordingSurface> FakeWindow::Paint() {
+    auto dc = std::make_unique<RecordingSurface>(glyphWidth, lineHeight);
+    if (handler_ != nullptr) handler_->OnPaint(*dc);
+    return dc;
+}
+
+bool FakeWindow::Attach(WindowHandler* handler) {
+    if (handler == nullptr || handler_ != nullptr || destroyed) return false;
+    handler_ = handler;
+    return true;
+}
+
+WindowHandler* FakeWindow::Detach() {
+    WindowHandler* h = handler_;
+    handler_ = nullptr;
+    return h;
+}
+
+void FakeWindow::DestroyWindow() {
+    if (destroyed) return;
+    destroyed = true;
+    if (WindowHandler* h = handler_) {
+        h->OnDestroy();
+        handler_ = nullptr;
+        h->PostNcDestroy();
+    }
+}
+
+void FakeWindow::NotifyParent(uint16_t code) {
+    if (hasParent) notifications.push_back(code);
+}
+
+Point FakeWindow::ClientToScreen(Point pt) const {
+    return {pt.x + screenOrigin.x, pt.y + screenOrigin.y};
+}
+
+Point FakeWindow::ScreenToClient(Point pt) const {
+    return {pt.x - screenOrigin.x, pt.y - screenOrigin.y};
+}
+
+void FakeWindow::Invalidate(bool) {
+    ++invalidations;
+}
+
+std::unique_ptr<Surface> FakeWindow::GetClientSurface() {
+    return std::make_unique<RecordingSurface>(glyphWidth, lineHeight);
+}
+
+void FakeWindow::SetFocus() {
+    GiveFocus();
+}
+
+int16_t FakeWindow::GetKeyState(uint32_t vk) const {
+    auto it = keys_.find(vk);
+    return (it != keys_.end() && it->second) ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void FakeWindow::CreateCaret(int width, int height) {
+    caret.created = true;
+    caret.width = width;
+    caret.height = height;
+    caret.shown = false;
+    ++caret.createCount;
+}
+
+int FakeWindow::ClampPos(const ScrollInfo& info, int pos) {
+    const int64_t hi = std::max<int64_t>(
+        info.nMin, static_cast<int64_t>(info.nMax) - std::max<int64_t>(info.nPage, 1) + 1);
+    return static_cast<int>(std::clamp<int64_t>(pos, info.nMin, hi));
+}
+
+void FakeWindow::SetScrollInfo(int bar, const ScrollInfo& info, bool) {
+    if (bar != SB_HORZ && bar != SB_VERT) return;
+    Bar& b = bars[bar];
+    if (info.fMask & SIF_RANGE) {
+        b.info.nMin = info.nMin;
+        b.info.nMax = info.nMax;
+    }
+    if (info.fMask & SIF_PAGE) b.info.nPage = info.nPage;
+    if (info.fMask & SIF_POS) b.info.nPos = info.nPos;
+    b.info.nPos = ClampPos(b.info, b.info.nPos);
+    b.trackPos = b.info.nPos;
+    ++b.setCount;
+}
+
+bool FakeWindow::GetScrollInfo(int bar, ScrollInfo& info) const {
+    if (failGetScrollInfo || (bar != SB_HORZ && bar != SB_VERT)) return false;
+    const Bar& b = bars[bar];
+    const uint32_t mask = info.fMask;
+    if (mask & SIF_RANGE) {
+        info.nMin = b.info.nMin;
+        info.nMax = b.info.nMax;
+    }
+    if (mask & SIF_PAGE) info.nPage = b.info.nPage;
+    if (mask & SIF_POS) info.nPos = b.info.nPos;
+    if (mask & SIF_TRACKPOS) info.nTrackPos = b.trackPos;
+    return true;
+}
+
+int FakeWindow::SetScrollPos(int bar, int pos, bool) {
+    if (bar != SB_HORZ && bar != SB_VERT) return 0;
+    Bar& b = bars[bar];
+    const int previous = b.info.nPos;
+    b.info.nPos = ClampPos(b.info, pos);
+    b.trackPos = b.info.nPos;
+    return previous;
+}
+
+void FakeWindow::ShowScrollBar(int bar, bool show) {
+    if (bar == SB_HORZ || bar == SB_VERT) bars[bar].visible = show;
+}
+
+void FakeWindow::EnableScrollBar(int bar, uint32_t arrows) {
+    if (bar != SB_HORZ && bar != SB_VERT) return;
+    bars[bar].arrows = arrows;
+    bars[bar].enabled = arrows != ESB_DISABLE_BOTH;
+}
+
+void FakeWindow::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    posted.push_back({message, wParam, lParam});
+}
+
+}  // namespace platform
