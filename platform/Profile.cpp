@@ -16,7 +16,9 @@ QSettings& Store() {
     return settings;
 }
 
-QString Path(const QString& section, const QString& key) { return section + "/" + key; }
+QString Path(const QString& section, const QString& key) {
+    return section + "/" + key;
+}
 }  // namespace
 
 QString Profile::GetString(const QString& section, const QString& key, const QString& def) {
@@ -46,6 +48,8 @@ bool Profile::Contains(const QString& section, const QString& key) {
     return Store().contains(Path(section, key));
 }
 
-void Profile::Flush() { Store().sync(); }
+void Profile::Flush() {
+    Store().sync();
+}
 
 }  // namespace platform
