@@ -5,7 +5,7 @@
 
 #include "platform/ProgressBar.h"
 
-class QProgressBar;
+#include <QProgressBar>
 
 namespace platform {
 
