@@ -8,9 +8,12 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 #include "tests/platform/ModalRunner.h"
@@ -414,4 +417,32 @@ TEST(SystemMenu, DialogsWithoutOneHaveNone) {
     t.style &= ~WS_SYSMENU;
     ProbeDialog d(t);
     EXPECT_EQ(d.GetSystemMenu(), nullptr);
+}
+
+TEST(SystemMenu, TheRealPopupListsTheEntriesAndRunsTheChosenOne) {
+    ProbeDialog d;
+    d.GetSystemMenu()->AppendMenu(MF_SEPARATOR, 0, QString());
+    d.GetSystemMenu()->AppendMenu(MF_STRING, 0x0010, QStringLiteral("&About..."));
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
+        menu->setActiveAction(menu->actions().last());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Close\tAlt+F4"), QStringLiteral("-"),
+                                  QStringLiteral("&About...")}));
+    EXPECT_EQ(d.sysCommands, std::vector<uint32_t>{0x0010});
+    d.hide();
+}
+
+TEST(DialogEnding, DeletingTheDialogDuringItsRunEndsTheRunSafely) {
+    auto* d = new ProbeDialog;
+    QPointer<ProbeDialog> watch(d);
+    QTimer::singleShot(0, d, [d] { d->deleteLater(); });
+    EXPECT_EQ(d->DoModal(), -1);
+    EXPECT_TRUE(watch.isNull());
 }
