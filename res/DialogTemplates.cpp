@@ -51,14 +51,14 @@ DialogTemplate BuildMain() {
                      4, 23, 48, 14));
     v.push_back(Make(IDC_SAVE_AS, ItemKind::PushButton, QStringLiteral("Save As"), WS_TABSTOP, 56,
                      23, 48, 14));
-    v.push_back(Make(IDC_EE_READ, ItemKind::PushButton, QStringLiteral("EE Read"), WS_TABSTOP, 116,
+    v.push_back(Make(IDC_EE_READ, ItemKind::PushButton, QStringLiteral("EE Read"), WS_TABSTOP, 108,
                      23, 48, 14));
     v.push_back(
-        Make(IDC_WPO, ItemKind::CheckBox, QStringLiteral("WPO"), WS_TABSTOP, 168, 25, 28, 10));
+        Make(IDC_WPO, ItemKind::CheckBox, QStringLiteral("WPO"), WS_TABSTOP, 162, 25, 30, 10));
     v.push_back(Make(IDC_EE_WRITE, ItemKind::PushButton, QStringLiteral("EE Write"), WS_TABSTOP,
-                     198, 23, 48, 14));
+                     196, 23, 48, 14));
     v.push_back(
-        Make(IDC_EXIT, ItemKind::PushButton, QStringLiteral("EXIT"), WS_TABSTOP, 258, 23, 40, 14));
+        Make(IDC_EXIT, ItemKind::PushButton, QStringLiteral("EXIT"), WS_TABSTOP, 250, 23, 48, 14));
     DialogItem hex =
         Make(IDC_HEXEDIT, ItemKind::Custom, none,
              ES_MULTILINE | ES_AUTOHSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 116, 295, 70);
