@@ -339,7 +339,10 @@ QWidget* Dialog::CreateItem(const DialogItem& item, int group, const QString& la
     }
 
     w->setGeometry(MapDialogRect(QRect(item.x, item.y, item.cx, item.cy)));
-    if (item.id != -1) w->setObjectName(QStringLiteral("item%1").arg(item.id));
+    // A registered class may have named its window already; keep that.
+    const bool keepNames = item.kind == ItemKind::Custom;
+    if (item.id != -1 && !(keepNames && !w->objectName().isEmpty()))
+        w->setObjectName(QStringLiteral("item%1").arg(item.id));
 
     switch (item.kind) {
         case ItemKind::Static:
@@ -364,7 +367,7 @@ QWidget* Dialog::CreateItem(const DialogItem& item, int group, const QString& la
         name = RoleName(item);
         if (item.id != -1) name += QStringLiteral(" %1").arg(item.id);
     }
-    w->setAccessibleName(name);
+    if (!(keepNames && !w->accessibleName().isEmpty())) w->setAccessibleName(name);
     w->show();
     return w;
 }
