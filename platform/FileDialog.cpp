@@ -1,0 +1,99 @@
+#include "platform/FileDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/DialogTemplate.h"
+
+namespace platform {
+
+namespace {
+
+FileDialogHandler& Handler() {
+    static FileDialogHandler handler;
+    return handler;
+}
+
+QString RunQtDialog(const FileDialogRequest& r) {
+    QFileDialog dialog(r.owner);
+    dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (r.open)
+        dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    if (!r.open && !(r.flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // No suffix is added unless one was asked for.
+    if (!r.defaultExtension.isEmpty()) dialog.setDefaultSuffix(r.defaultExtension);
+    if (!r.nameFilters.isEmpty()) {
+        dialog.setNameFilters(r.nameFilters);
+        dialog.selectNameFilter(r.nameFilters.first());
+    }
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return QString();
+    const QString path = files.first();
+    // A save dialog lets any name through; a missing folder fails here, not later on disk.
+    if (!r.open && (r.flags & OFN_PATHMUSTEXIST) && !QFileInfo(path).absoluteDir().exists())
+        return QString();
+    return path;
+}
+
+}  // namespace
+
+FileDialog::FileDialog(bool open, const QString& defaultExtension, const QString& fileName,
+                       uint32_t flags, const QString& filter, QWidget* owner) {
+    request_.open = open;
+    request_.defaultExtension = defaultExtension;
+    request_.fileName = fileName;
+    request_.flags = flags;
+    request_.nameFilters = ConvertFilter(filter);
+    request_.owner = owner;
+}
+
+int FileDialog::DoModal() {
+    FileDialogRequest r = request_;
+    // Without an explicit owner the dialog belongs to the window in front.
+    if (!r.owner) r.owner = QApplication::activeModalWidget();
+    if (!r.owner) r.owner = QApplication::activeWindow();
+    path_ = Handler() ? Handler()(r) : RunQtDialog(r);
+    return path_.isEmpty() ? IDCANCEL : IDOK;
+}
+
+QStringList FileDialog::ConvertFilter(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        // An empty description or pattern ends the list, as the double separator does.
+        if (description.isEmpty() || parts[i + 1].trimmed().isEmpty()) break;
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+        }
+        if (patterns.isEmpty()) continue;
+        const QString list = patterns.join(QLatin1Char(' '));
+        // Qt takes the patterns from the description's trailing parentheses: replace the ones
+        // written for Windows by the converted list.
+        QString name = description;
+        static const QRegularExpression trailing(QStringLiteral("\\s*\\([^()]*\\)$"));
+        name.remove(trailing);
+        result << QStringLiteral("%1 (%2)").arg(name, list);
+    }
+    return result;
+}
+
+FileDialogHandler FileDialog::SetHandler(FileDialogHandler handler) {
+    FileDialogHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+constexpr uint32_t OFN_READONLY = 0x0001;
+constexpr uint32_t OFN_OVERWRITEPROMPT = 0x0002;
+constexpr uint32_t OFN_HIDEREADONLY = 0x0004;
+constexpr uint32_t OFN_PATHMUSTEXIST = 0x0800;
+constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
+
+// What a file dialog was asked to show (handed to a test handler as it is).
+struct FileDialogRequest {
+    bool open = true;
+    QString defaultExtension;
+    QString fileName;
+    uint32_t flags = 0;
+    QStringList nameFilters;  // in Qt's form, first entry selected
+    QWidget* owner = nullptr;
+};
+
+// Returns the chosen path, empty for Cancel.
+using FileDialogHandler = std::function<QString(const FileDialogRequest& request)>;
+
+// The common open/save dialog: built with a Win32 filter text ("Bin Files (*.bin)|*.bin|All
+// Files (*.*)|*.*||"), run modally, and asked for the chosen path afterwards.
+class FileDialog {
+  public:
+    FileDialog(bool open, const QString& defaultExtension, const QString& fileName, uint32_t flags,
+               const QString& filter, QWidget* owner = nullptr);
+
+    // IDOK when a file was chosen, IDCANCEL otherwise.
+    int DoModal();
+    // The chosen path; empty after Cancel.
+    QString GetPathName() const { return path_; }
+
+    const FileDialogRequest& Request() const { return request_; }
+
+    // Pairs of "description|patterns|" become Qt name filters. Windows' "*.*" means every
+    // file, so it becomes "*"; several patterns (";"-separated) become a space-separated list.
+    static QStringList ConvertFilter(const QString& filter);
+
+    // Replaces the dialog (tests); an empty handler restores the real one. Returns the previous.
+    static FileDialogHandler SetHandler(FileDialogHandler handler);
+
+  private:
+    FileDialogRequest request_;
+    QString path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/DialogTemplate.h"
+
+namespace platform {
+
+namespace {
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+QMessageBox::Icon IconFor(uint32_t flags) {
+    switch (flags & MB_ICONMASK) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
+    if (!owner) owner = QApplication::activeModalWidget();
+    // A missing caption reads "Error", as the system box does.
+    QMessageBox box(IconFor(flags), caption.isNull() ? QStringLiteral("Error") : caption, text,
+                    QMessageBox::Ok, owner);
+    // Texts come from the device link and from file names: never interpret them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
+    if (Handler()) return Handler()(owner, text, caption, flags);
+    return ShowBox(owner, text, caption, flags);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+}  // namespace platform

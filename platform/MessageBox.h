@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+constexpr uint32_t MB_OK = 0x00;
+constexpr uint32_t MB_ICONSTOP = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_ICONMASK = 0xF0;
+
+// Shows the box; returns the command of the button that closed it.
+using MessageBoxHandler =
+    std::function<int(QWidget* owner, const QString& text, const QString& caption, uint32_t flags)>;
+
+// A modal message box with one OK button, owned by `owner` (which stays disabled until the box
+// is dismissed). Runs its own event loop, so timers keep ticking meanwhile. Returns IDOK.
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags);
+
+// Replaces the box (tests record the call and return at once); an empty handler restores the
+// real one. Returns the previous handler.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace platform
