@@ -16,9 +16,7 @@ QSettings& Store() {
     return settings;
 }
 
-QString Path(const QString& section, const QString& key) {
-    return section + "/" + key;
-}
+QString Path(const QString& section, const QString& key) { return section + "/" + key; }
 }  // namespace
 
 QString Profile::GetString(const QString& section, const QString& key, const QString& def) {
@@ -48,8 +46,6 @@ bool Profile::Contains(const QString& section, const QString& key) {
     return Store().contains(Path(section, key));
 }
 
-void Profile::Flush() {
-    Store().sync();
-}
+void Profile::Flush() { Store().sync(); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@ namespace platform {
 
 // The progress bar operations a worker may ask for (32-bit range, step, position, step it).
 class ProgressBar {
-  public:
+public:
     virtual ~ProgressBar() = default;
     virtual void SetRange32(int32_t lower, int32_t upper) = 0;
     // Returns the previous step.

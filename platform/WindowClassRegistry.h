@@ -15,7 +15,7 @@ using WindowFactory = std::function<QWidget*(QWidget* parent, uint32_t style, in
 // Window classes by name ("CHexEditBase", "CHexEditBase_SC"), so that dialog templates and code
 // can create a control's window just by naming its class.
 class WindowClassRegistry {
-  public:
+public:
     static bool IsRegistered(const QString& className);
     // Returns false when a class of that name is already registered (the first one stays).
     static bool Register(const QString& className, WindowFactory factory);
