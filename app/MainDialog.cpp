@@ -22,9 +22,9 @@ constexpr uint32_t kMaxBlockDelay = 999;
 constexpr int kMaxBaudChars = 63;
 constexpr uint32_t kSysCommandMask = 0xFFF0;
 
-constexpr COLORREF kPanelGrey = RGB(208, 208, 208);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr platform::COLORREF kPanelGrey = platform::RGB(208, 208, 208);
+constexpr platform::COLORREF kBlack = platform::RGB(0, 0, 0);
+constexpr platform::COLORREF kRed = platform::RGB(255, 0, 0);
 
 constexpr uint32_t kOpenFlags = platform::OFN_FILEMUSTEXIST | platform::OFN_PATHMUSTEXIST |
                                 platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
@@ -159,7 +159,8 @@ void MainDialog::OnBaudChanged() {
 
 void MainDialog::RunTransfer(char operation) {
     m_app.settings.operation = operation;
-    devlink::TransferDialog dialog(m_app.settings, m_app.image, m_app.port, devlink::TransferWorker);
+    devlink::TransferDialog dialog(m_app.settings, m_app.image, m_app.port, platform::SystemClock(),
+                                   devlink::TransferWorker);
     dialog.DoModal();
 }
 

@@ -4,21 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 namespace platform {
 
 // Window and control style bits, with their Win32 values, so that templates read like the
 // resource script they stand for. The layer never includes <windows.h>, so the names are free.
 constexpr uint32_t WS_POPUP = 0x80000000;
-constexpr uint32_t WS_CHILD = 0x40000000;
-constexpr uint32_t WS_VISIBLE = 0x10000000;
 constexpr uint32_t WS_DISABLED = 0x08000000;
 constexpr uint32_t WS_CAPTION = 0x00C00000;
-constexpr uint32_t WS_BORDER = 0x00800000;
-constexpr uint32_t WS_VSCROLL = 0x00200000;
-constexpr uint32_t WS_HSCROLL = 0x00100000;
 constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_GROUP = 0x00020000;
-constexpr uint32_t WS_TABSTOP = 0x00010000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 
@@ -33,8 +29,6 @@ constexpr uint32_t DS_MODALFRAME = 0x80;
 constexpr uint32_t ES_LEFT = 0x0000;
 constexpr uint32_t ES_CENTER = 0x0001;
 constexpr uint32_t ES_RIGHT = 0x0002;
-constexpr uint32_t ES_MULTILINE = 0x0004;
-constexpr uint32_t ES_AUTOHSCROLL = 0x0080;
 constexpr uint32_t ES_READONLY = 0x0800;
 
 constexpr uint32_t SS_LEFT = 0x0000;
@@ -56,7 +50,6 @@ constexpr int IDCANCEL = 2;
 
 // Notification codes carried by a command.
 constexpr int BN_CLICKED = 0;
-constexpr int EN_CHANGE = 0x0300;
 
 // System commands.
 constexpr uint32_t SC_MINIMIZE = 0xF020;
