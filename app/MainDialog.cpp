@@ -99,9 +99,8 @@ bool MainDialog::OnInitDialog() {
 
 void MainDialog::RefreshStatus() {
     SetDlgItemText(res::IDC_PATH, QString::fromStdString(m_app.settings.imagePath));
-    SetDlgItemText(res::IDC_LEN, m_app.image.loaded
-                                     ? QString("%1 ").arg(m_app.image.validLength)
-                                     : QStringLiteral("Not Loaded ! "));
+    SetDlgItemText(res::IDC_LEN, m_app.image.loaded ? QString("%1 ").arg(m_app.image.validLength)
+                                                    : QStringLiteral("Not Loaded ! "));
     SetDlgItemText(res::IDC_LOAD_STATUS, QString("%1 ").arg(m_app.image.loadStatus));
 }
 
@@ -170,7 +169,9 @@ void MainDialog::OnEeRead() {
     InvalidateHexEdit();
 }
 
-void MainDialog::OnEeWrite() { RunTransfer('W'); }
+void MainDialog::OnEeWrite() {
+    RunTransfer('W');
+}
 
 void MainDialog::OnFileOpen() {
     // The open dialog's option word carries the overwrite-prompt bit too; it is ignored there.

@@ -16,7 +16,7 @@ class ProgrammerApp;
 class MainDialog : public platform::Dialog {
     Q_OBJECT
 
-public:
+  public:
     explicit MainDialog(ProgrammerApp& app, QWidget* parent = nullptr);
     ~MainDialog() override;
 
@@ -25,7 +25,7 @@ public:
 
     hexedit::CHexEditBase& HexEdit() { return m_hexEdit; }
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnCommand(int id, int notifyCode) override;
     // Esc and Enter leave the main window open; only "EXIT" and the system Close command end it.
@@ -33,7 +33,7 @@ protected:
     void OnCancel() override {}
     void OnSysCommand(uint32_t id) override;
 
-private:
+  private:
     void DoDataExchange();
     void OnPortClicked(int id);
     void OnDelayChanged();

@@ -20,9 +20,13 @@ const QString kKeyFile = QStringLiteral("FILENAME");
 const QString kKeyDelay = QStringLiteral("BLOCKDELAY");
 }  // namespace
 
-ProgrammerApp* TheApp() { return g_app; }
+ProgrammerApp* TheApp() {
+    return g_app;
+}
 
-ProgrammerApp::ProgrammerApp() { g_app = this; }
+ProgrammerApp::ProgrammerApp() {
+    g_app = this;
+}
 
 ProgrammerApp::~ProgrammerApp() {
     if (g_app == this) g_app = nullptr;

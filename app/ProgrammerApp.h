@@ -12,7 +12,7 @@ namespace app {
 // port) and of the program's life: read the settings, load the last image, run the main dialog,
 // write the settings back.
 class ProgrammerApp {
-public:
+  public:
     ProgrammerApp();
     ~ProgrammerApp();
     ProgrammerApp(const ProgrammerApp&) = delete;

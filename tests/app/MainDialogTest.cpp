@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <vector>
+
+#include "app/ImageFile.h"
+#include "res/ResourceIds.h"
+#include "tests/app/AppHarness.h"
+
+using apptest::RunProgram;
+using apptest::Text;
+
+namespace {
+
+QString StoredText(const QString& key) {
+    QSettings s("ZELKORLINK", "zelkor");
+    return s.value("SETTINGS/" + key).toString();
+}
+bool Stored(const QString& key) {
+    QSettings s("ZELKORLINK", "zelkor");
+    return s.contains("SETTINGS/" + key);
+}
+void Store(const QString& key, const QVariant& value) {
+    QSettings s("ZELKORLINK", "zelkor");
+    s.setValue("SETTINGS/" + key, value);
+    s.sync();
+}
+
+bool Checked(app::MainDialog& d, int id) {
+    return d.IsDlgButtonChecked(id) != 0;
+}
+
+QLineEdit* Edit(app::MainDialog& d, int id) {
+    return d.ItemAs<QLineEdit>(id);
+}
+
+void Click(app::MainDialog& d, int id) {
+    QWidget* w = d.Item(id);
+    ASSERT_NE(w, nullptr) << id;
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Replaces the text of a field the way a user does: select all, type.
+void Type(app::MainDialog& d, int id, const QString& text) {
+    QLineEdit* e = Edit(d, id);
+    ASSERT_NE(e, nullptr) << id;
+    e->setFocus();
+    e->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    else
+        QTest::keyClicks(e, text);
+}
+
+class MainDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override { apptest::ClearStore(); }
+    QTemporaryDir dir;
+    apptest::MessageBoxRecorder boxes;
+
+    QString WriteFile(const QString& name, int size, uint8_t seed) {
+        QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(size, 0);
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i);
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(MainDialogTest, FirstStartWithAnEmptyProfile) {
+    app::ProgrammerApp program;
+    bool seen = false;
+    RunProgram(program, [&](app::MainDialog& d) {
+        seen = true;
+        EXPECT_TRUE(Checked(d, res::IDC_COM1));
+        for (int id : {res::IDC_COM2, res::IDC_COM3, res::IDC_COM4}) EXPECT_FALSE(Checked(d, id));
+        EXPECT_EQ(Text(d, res::IDC_BAUD), "9600");
+        EXPECT_EQ(Text(d, res::IDC_PATH), "");
+        EXPECT_EQ(Text(d, res::IDC_DELAY), "0");
+        EXPECT_EQ(Text(d, res::IDC_LEN), "Not Loaded ! ");
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-15 ");
+        EXPECT_FALSE(Checked(d, res::IDC_WPO));
+        // Each port button says which device it stands for.
+        EXPECT_EQ(d.Item(res::IDC_COM1)->toolTip(), "/dev/ttyUSB0");
+        EXPECT_EQ(d.Item(res::IDC_COM4)->toolTip(), "/dev/ttyS0");
+        Click(d, res::IDC_EXIT);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(StoredText("COMNR"), "1");
+    EXPECT_EQ(StoredText("BAUDRATE"), "9600");
+    EXPECT_TRUE(Stored("FILENAME"));
+    EXPECT_EQ(StoredText("FILENAME"), "");
+    EXPECT_EQ(StoredText("BLOCKDELAY"), "0");
+    QSettings s("ZELKORLINK", "zelkor");
+    EXPECT_EQ(s.value("PORTS/COM3").toString(), "/dev/ttyACM0");
+}
+
+TEST_F(MainDialogTest, ARestartRestoresWhatTheUserChose) {
+    {
+        app::ProgrammerApp program;
+        RunProgram(program, [&](app::MainDialog& d) {
+            Click(d, res::IDC_COM3);
+            Type(d, res::IDC_BAUD, "57600");
+            Type(d, res::IDC_DELAY, "20");
+            Click(d, res::IDC_WPO);
+            EXPECT_EQ(program.settings.wpo, 1);
+            Click(d, res::IDC_EXIT);
+        });
+    }
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        EXPECT_TRUE(Checked(d, res::IDC_COM3));
+        EXPECT_FALSE(Checked(d, res::IDC_COM1));
+        EXPECT_EQ(Text(d, res::IDC_BAUD), "57600");
+        EXPECT_EQ(Text(d, res::IDC_DELAY), "20");
+        EXPECT_FALSE(Checked(d, res::IDC_WPO));  // never stored
+        EXPECT_EQ(program.settings.portNumber, "3");
+        EXPECT_EQ(program.settings.blockDelay, 20u);
+        Click(d, res::IDC_EXIT);
+    });
+}
+
+TEST_F(MainDialogTest, UnknownStoredPortShowsCom1ButKeepsItsText) {
+    for (const char* stored : {"7", "0", "abc"}) {
+        SCOPED_TRACE(stored);
+        Store("COMNR", stored);
+        app::ProgrammerApp program;
+        RunProgram(program, [&](app::MainDialog& d) {
+            EXPECT_TRUE(Checked(d, res::IDC_COM1));
+            Click(d, res::IDC_EXIT);
+        });
+        EXPECT_EQ(StoredText("COMNR"), stored);
+    }
+}
+
+TEST_F(MainDialogTest, DelayFieldReadsLikeADialogInteger) {
+    struct Case {
+        QString typed;
+        uint32_t stored;
+    };
+    const Case cases[] = {{"1500", 999}, {"999", 999}, {"20", 20},   {"", 0},
+                          {"-5", 0},     {"abc", 0},   {" 42x", 42}, {"99999999999", 999}};
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            Type(d, res::IDC_DELAY, c.typed);
+            EXPECT_EQ(program.settings.blockDelay, c.stored);
+            EXPECT_EQ(Text(d, res::IDC_DELAY), c.typed);  // the field keeps what was typed
+        }
+        Type(d, res::IDC_DELAY, "1500");
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_EQ(StoredText("BLOCKDELAY"), "999");
+}
+
+TEST_F(MainDialogTest, StoredDelayAboveTheLimitIsSavedAsTheLimit) {
+    Store("BLOCKDELAY", 1500);
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        EXPECT_EQ(Text(d, res::IDC_DELAY), "1500");
+        EXPECT_EQ(program.settings.blockDelay, 999u);
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_EQ(StoredText("BLOCKDELAY"), "999");
+}
+
+TEST_F(MainDialogTest, BaudTextIsTakenAsTypedUpTo63Characters) {
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Type(d, res::IDC_BAUD, "fast");
+        EXPECT_EQ(program.settings.baudRate, "fast");
+        Type(d, res::IDC_BAUD, QString(70, '1'));
+        EXPECT_EQ(program.settings.baudRate, std::string(63, '1'));
+        Type(d, res::IDC_BAUD, "115200");
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_EQ(StoredText("BAUDRATE"), "115200");
+}
+
+TEST_F(MainDialogTest, EscEnterAndPlainCloseLeaveTheDialogOpen) {
+    app::ProgrammerApp program;
+    bool stillOpen = false;
+    RunProgram(program, [&](app::MainDialog& d) {
+        for (int id : {res::IDC_BAUD, res::IDC_DELAY}) {
+            QLineEdit* e = Edit(d, id);
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_Escape);
+            QTest::keyClick(e, Qt::Key_Return);
+            QTest::keyClick(e, Qt::Key_Enter);
+        }
+        QTest::keyClick(&d, Qt::Key_Escape);
+        d.reject();
+        d.accept();
+        stillOpen = d.IsInModalRun() && d.isVisible();
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(MainDialogTest, CloseBoxSavesLikeExit) {
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_COM2);
+        Type(d, res::IDC_BAUD, "4800");
+        d.close();  // the window manager's close box
+    });
+    EXPECT_EQ(StoredText("COMNR"), "2");
+    EXPECT_EQ(StoredText("BAUDRATE"), "4800");
+}
+
+TEST_F(MainDialogTest, FileOpenShowsTheLoadOutcome) {
+    struct Case {
+        int size;
+        QString len, status;
+        uint32_t validLength;
+        bool bytesReplaced;
+    };
+    const Case cases[] = {
+        {512, "512 ", "0 ", 512, true},
+        {100, "100 ", "0 ", 100, true},
+        {0, "0 ", "0 ", 0, false},
+        {600, "Not Loaded ! ", "-31 ", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        apptest::ClearStore();
+        QString path = WriteFile(QString("f%1.bin").arg(c.size), c.size, 0x40);
+        apptest::FileDialogScript files({path});
+        app::ProgrammerApp program;
+        program.image.data.fill(0xEE);
+        RunProgram(program, [&](app::MainDialog& d) {
+            Click(d, res::IDC_FILE_OPEN);
+            EXPECT_EQ(Text(d, res::IDC_LEN), c.len);
+            EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), c.status);
+            EXPECT_EQ(Text(d, res::IDC_PATH), path);
+            Click(d, res::IDC_EXIT);
+        });
+        ASSERT_EQ(files.requests.size(), 1u);
+        EXPECT_TRUE(files.requests[0].open);
+        EXPECT_EQ(files.requests[0].nameFilters.value(0), "Bin Files (*.bin)");
+        EXPECT_EQ(program.image.validLength, c.validLength);
+        EXPECT_EQ(program.image.data[0], c.bytesReplaced ? 0x40 : 0xEE);
+        EXPECT_EQ(program.image.data[511], c.size == 512 ? static_cast<uint8_t>(0x40 + 511) : 0xEE);
+        EXPECT_EQ(StoredText("FILENAME"), path);  // kept even when the load failed
+    }
+}
+
+TEST_F(MainDialogTest, FileOpenCancelReloadsTheCurrentFile) {
+    QString path = WriteFile("current.bin", 512, 1);
+    Store("FILENAME", path);
+    apptest::FileDialogScript files({QString()});  // Cancel
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        EXPECT_EQ(Text(d, res::IDC_LEN), "512 ");
+        program.image.data[3] = 0x99;  // an edit made in the hex view
+        Click(d, res::IDC_FILE_OPEN);
+        EXPECT_EQ(program.image.data[3], 4);  // discarded by the reload
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "0 ");
+        Click(d, res::IDC_EXIT);
+    });
+}
+
+TEST_F(MainDialogTest, FileOpenCancelWithoutAFileKeepsTheBytes) {
+    apptest::FileDialogScript files({QString()});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        program.image.data[0] = 0x12;
+        Click(d, res::IDC_FILE_OPEN);
+        EXPECT_EQ(Text(d, res::IDC_LEN), "Not Loaded ! ");
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-15 ");
+        EXPECT_EQ(program.image.data[0], 0x12);
+        Click(d, res::IDC_EXIT);
+    });
+}
+
+TEST_F(MainDialogTest, SaveAsWritesValidLengthBytesAndLeavesTheStatusAlone) {
+    QString loaded = WriteFile("part.bin", 100, 7);
+    Store("FILENAME", loaded);
+    QString target = dir.filePath("copy");
+    apptest::FileDialogScript files({target});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_SAVE_AS);
+        EXPECT_EQ(Text(d, res::IDC_PATH), loaded);
+        EXPECT_EQ(Text(d, res::IDC_LEN), "100 ");
+        Click(d, res::IDC_EXIT);
+    });
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_FALSE(files.requests[0].open);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 100);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[99]), 7 + 99);
+    EXPECT_FALSE(QFile::exists(target + ".bin"));
+    EXPECT_EQ(program.settings.imagePath, loaded.toStdString());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainDialogTest, FailedSaveSaysWhichFileAndWhy) {
+    QString target = dir.filePath("missing-folder/out.bin");
+    apptest::FileDialogScript files({target});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_SAVE_AS);
+        Click(d, res::IDC_EXIT);
+    });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(target));
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(MainDialogTest, HexEditorShowsAndEditsTheImageInPlace) {
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        hexedit::CHexEditBase& hex = d.HexEdit();
+        std::vector<uint8_t> out(512);
+        EXPECT_EQ(hex.CopyDataOut(out.data(), 512), 512u);
+        program.image.data[10] = 0xAB;
+        hex.CopyDataOut(out.data(), 512);
+        EXPECT_EQ(out[10], 0xAB);  // the control holds the image itself, not a copy
+        Click(d, res::IDC_EXIT);
+    });
+}
+
+}  // namespace
