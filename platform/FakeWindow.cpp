@@ -97,6 +97,13 @@ void FakeWindow::SetFocus() {
     GiveFocus();
 }
 
+bool FakeWindow::FocusNextTabItem(bool previous) {
+    if (!hasNextTabItem) return false;
+    tabMoves.push_back(previous ? -1 : 1);
+    TakeFocus();
+    return true;
+}
+
 int16_t FakeWindow::GetKeyState(uint32_t vk) const {
     auto it = keys_.find(vk);
     return (it != keys_.end() && it->second) ? static_cast<int16_t>(0x8000) : 0;

@@ -79,6 +79,10 @@ class FakeWindow : public Window {
     std::unique_ptr<Surface> GetClientSurface() override;
     bool HasFocus() const override { return focus; }
     void SetFocus() override;
+    bool FocusNextTabItem(bool previous) override;
+    // Tab moves recorded: +1 forward, -1 backward; hasNextTabItem decides the result.
+    std::vector<int> tabMoves;
+    bool hasNextTabItem = true;
     void SetCapture() override { capture = true; }
     void ReleaseCapture() override { capture = false; }
     bool HasCapture() const override { return capture; }

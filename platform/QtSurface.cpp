@@ -56,7 +56,7 @@ QtSurface::QtSurface(QImage* image) {
 }
 
 QtSurface::~QtSurface() {
-    if (ownedPainter_) ownedPainter_->end();
+    if (ownedPainter_ && ownedPainter_->isActive()) ownedPainter_->end();
 }
 
 void QtSurface::ApplyFont() {
@@ -145,7 +145,7 @@ void QtSurface::BitBlt(int x, int y, int width, int height, Surface& source) {
     auto* src = dynamic_cast<QtSurface*>(&source);
     if (painter_ == nullptr || src == nullptr || src->Image() == nullptr || src->Image()->isNull())
         return;
-    if (src->painter_ != nullptr) src->painter_->end();
+    if (src->painter_ != nullptr && src->painter_->isActive()) src->painter_->end();
     src->painter_ = nullptr;
     const QImage& image = *src->Image();
     const qreal dpr = image.devicePixelRatio();

@@ -147,6 +147,21 @@ std::unique_ptr<Surface> QtWindow::GetClientSurface() {
     return std::make_unique<QtSurface>();
 }
 
+bool QtWindow::FocusNextTabItem(bool previous) {
+    QWidget* start = this;
+    QWidget* w = previous ? start->previousInFocusChain() : start->nextInFocusChain();
+    // Walk the window's focus chain for the next widget that takes the focus by Tab.
+    while (w != nullptr && w != start) {
+        if (w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            w->window() == window() && !isAncestorOf(w)) {
+            w->setFocus(previous ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+        w = previous ? w->previousInFocusChain() : w->nextInFocusChain();
+    }
+    return false;
+}
+
 void QtWindow::SetCapture() {
     capture_ = true;
     if (viewport()->isVisible()) viewport()->grabMouse();

@@ -35,6 +35,7 @@ class QtWindow : public QAbstractScrollArea, public Window {
     std::unique_ptr<Surface> GetClientSurface() override;
     bool HasFocus() const override { return hasFocus(); }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+    bool FocusNextTabItem(bool previous) override;
     void SetCapture() override;
     void ReleaseCapture() override;
     bool HasCapture() const override { return capture_; }

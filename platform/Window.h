@@ -41,6 +41,9 @@ class Window {
 
     virtual bool HasFocus() const = 0;
     virtual void SetFocus() = 0;
+    // Moves the focus to the next (or previous) tab stop of the parent dialog after this window
+    // (GetNextDlgTabItem + SetFocus); false when there is none.
+    virtual bool FocusNextTabItem(bool previous) = 0;
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
     virtual bool HasCapture() const = 0;

@@ -61,6 +61,21 @@ TEST(HexEditScroll, HorizontalBarCountsPixels) {
     EXPECT_EQ(h.info.nPos, 77);
 }
 
+// A drag of the horizontal thumb past 65535 pixels still lands where the thumb is.
+TEST(HexEditScroll, HorizontalThumbTrackUsesTheFullTrackPosition) {
+    Fixture f(200, 90);
+    f.Load(Ramp(8192));
+    f.control.SetBytesPerRow(4096, false, false);
+    f.Layout();
+    ASSERT_EQ(f.control.m_nMaxHorzPos, (3u * 4096 - 1) * 8 - 190);
+    f.window.bars[SB_HORZ].trackPos = 70000;
+    f.control.OnHScroll(SB_THUMBTRACK, 70000 & 0xFFFF);
+    EXPECT_EQ(f.control.m_nHorzPos, 70000u);
+    f.window.failGetScrollInfo = true;  // without the bar, the message's own 16 bits
+    f.control.OnHScroll(SB_THUMBTRACK, 1234);
+    EXPECT_EQ(f.control.m_nHorzPos, 1234u);
+}
+
 struct ScrollCase {
     const char* name;
     uint32_t startRow;

@@ -185,6 +185,26 @@ TEST(HexEditWidget, KeysArriveAsVirtualKeysAndCharactersTabIncluded) {
     EXPECT_EQ(f.control.chars, (std::vector<uint32_t>{9, 'A', 27}));
 }
 
+TEST(HexEditWidget, NextTabItemSkipsTheControlsOwnParts) {
+    WidgetFixture<> f;
+    QWidget before(&f.host), after(&f.host);
+    for (QWidget* w : {&before, &after}) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        w->show();
+    }
+    QWidget::setTabOrder(&before, f.window);
+    QWidget::setTabOrder(f.window, &after);
+    QApplication::setActiveWindow(&f.host);
+    f.window->setFocus();
+    QTRY_VERIFY(f.window->hasFocus());
+    EXPECT_TRUE(f.window->FocusNextTabItem(false));
+    QTRY_VERIFY(after.hasFocus());
+    f.window->setFocus();
+    QTRY_VERIFY(f.window->hasFocus());
+    EXPECT_TRUE(f.window->FocusNextTabItem(true));
+    QTRY_VERIFY(before.hasFocus());
+}
+
 TEST(HexEditWidget, KeyTable) {
     const struct {
         Qt::Key key;
