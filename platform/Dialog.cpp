@@ -1,5 +1,7 @@
 #include "platform/Dialog.h"
 
+#include "platform/QtWindow.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -331,8 +333,12 @@ QWidget* Dialog::CreateItem(const DialogItem& item, int group, const QString& la
                 auto* f = new QFrame(this);
                 f->setFrameStyle(QFrame::Box | QFrame::Plain);
                 w = f;
-            } else if (w->parentWidget() != this) {
-                w->setParent(this);
+            } else {
+                if (w->parentWidget() != this) w->setParent(this);
+                // A control's WM_COMMAND notifications reach the dialog's command handler.
+                if (auto* window = qobject_cast<QtWindow*>(w))
+                    connect(window, &QtWindow::ParentCommand, this,
+                            [this](int from, int code) { SendCommand(from, code); });
             }
             break;
         }
