@@ -332,3 +332,24 @@ TEST_F(MainDialogTest, HexEditorShowsAndEditsTheImageInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainDialogTest, SystemMenuCloseEndsAndSaves) {
+    std::vector<uint32_t> offered;
+    platform::Dialog::SetSystemMenuHandler(
+        [&](QWidget*, const std::vector<platform::SystemMenuEntry>& entries, const QPoint&) {
+            for (const auto& e : entries) offered.push_back(e.id);
+            return platform::SC_CLOSE;
+        });
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_COM4);
+        QTest::keyClick(&d, Qt::Key_Space, Qt::AltModifier);
+    });
+    platform::Dialog::SetSystemMenuHandler({});
+    EXPECT_NE(std::find(offered.begin(), offered.end(), platform::SC_CLOSE), offered.end());
+    EXPECT_EQ(StoredText("COMNR"), "4");
+}
+
+}  // namespace
