@@ -60,6 +60,8 @@ class AdapterModel {
     // Takes the next byte to the host when it is due at nowUs.
     bool Take(uint64_t nowUs, uint8_t& byte);
 
+    // Bytes to the host are already decided (replies, a stream, echoes).
+    bool HasQueuedOutput() const { return !out_.empty(); }
     // The adapter vanished (disconnect fault); it sends and takes nothing any more.
     bool Disconnected() const { return disconnected_; }
     // The EEPROM changed since the last ClearChanged.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int kMaxUnread = 2048;
 // How often the ready-byte bookkeeping looks at the slave while nothing else happens.
 constexpr uint64_t kIdlePollUs = 5'000;
+constexpr int kNice = -15;
 
 uint64_t NowUs() {
     using namespace std::chrono;
@@ -112,15 +114,17 @@ bool PtyServer::Save() {
 }
 
 int PtyServer::Run(const std::atomic<bool>& stop) {
-    // Pacing needs sleeps of tens of microseconds.
+    // Pacing needs sleeps of tens of microseconds, and a stand-in for hardware should keep
+    // its timing when the machine is busy: ask for a higher priority where that is allowed
+    // (it sleeps almost all the time, so it takes little from anyone).
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    setpriority(PRIO_PROCESS, 0, kNice);
 
     struct Timed {
         uint8_t byte;
         uint64_t atUs;
     };
-    std::deque<Timed> toAdapter;  // bytes from the program, until they have crossed the line
-    std::deque<Timed> toHost;     // bytes of ours on the line, written once they have crossed
+    std::deque<Timed> toHost;  // bytes of ours on the line, written once they have crossed
     uint64_t toAdapterFreeUs = 0;
     uint64_t toHostFreeUs = 0;
     uint64_t lastChangeUs = 0;
@@ -134,15 +138,14 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
         for (;;) {
             ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
+            // Each byte reaches the adapter after its 10 bit times. The model learns of it at
+            // once, stamped with that arrival, and times its answer from there; this saves a
+            // wake-up per byte without letting any answer go out early.
             for (ssize_t i = 0; i < n; ++i) {
                 toAdapterFreeUs = std::max(toAdapterFreeUs, now) + CharUs(baud);
-                toAdapter.push_back({buffer[i], toAdapterFreeUs});
+                model_.HostByte(buffer[i], toAdapterFreeUs);
+                lastChangeUs = now;
             }
-        }
-        while (!toAdapter.empty() && toAdapter.front().atUs <= now) {
-            model_.HostByte(toAdapter.front().byte, toAdapter.front().atUs);
-            toAdapter.pop_front();
-            lastChangeUs = now;
         }
         if (model_.WriteComplete()) {
             // Saved before the last echo goes out, so the file is complete once the program
@@ -156,11 +159,19 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
         const int unread = Unread(slave_);
         model_.HostPending(static_cast<size_t>(unread) + toHost.size(), now);
         if (toHost.empty() && unread < kMaxUnread) {
+            // A byte goes on the line when it is due and the line is free, reckoned from those
+            // moments rather than from when we woke up, so that late wake-ups do not add up.
+            // Answers already decided may be taken ahead; the ready byte only when due, since
+            // a command arriving meanwhile must still be able to hold it back.
+            std::optional<uint64_t> due = model_.NextDue(now);
             uint8_t byte = 0;
-            uint64_t start = std::max(now, toHostFreeUs);
-            if (start <= now && model_.Take(now, byte)) {
-                toHostFreeUs = now + CharUs(baud);
-                toHost.push_back({byte, toHostFreeUs});
+            if (due) {
+                const uint64_t start = std::max(*due, toHostFreeUs);
+                if ((start <= now || model_.HasQueuedOutput()) &&
+                    model_.Take(std::max(start, now), byte)) {
+                    toHostFreeUs = start + CharUs(baud);
+                    toHost.push_back({byte, toHostFreeUs});
+                }
             }
         }
         while (!toHost.empty() && toHost.front().atUs <= now) {
@@ -174,7 +185,6 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
 
         // Sleep until the next thing to do.
         uint64_t wake = now + kIdlePollUs;
-        if (!toAdapter.empty()) wake = std::min(wake, toAdapter.front().atUs);
         if (!toHost.empty()) wake = std::min(wake, toHost.front().atUs);
         if (toHost.empty()) {
             std::optional<uint64_t> due = model_.NextDue(now);
