@@ -48,6 +48,8 @@ class AdapterModel {
     std::array<uint8_t, kEepromSize>& Eeprom() { return eeprom_; }
     const Faults& GetFaults() const { return faults_; }
 
+    // Starts the adapter afresh at nowUs (its first ready byte comes a gap later).
+    void PowerOn(uint64_t nowUs);
     // DTR going low resets the adapter: whatever it was doing and sending is dropped.
     void SetDtr(bool on, uint64_t nowUs);
     // A byte from the host has arrived completely.

@@ -128,6 +128,7 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
     uint64_t toAdapterFreeUs = 0;
     uint64_t toHostFreeUs = 0;
     uint64_t lastChangeUs = 0;
+    model_.PowerOn(NowUs());
 
     while (!stop.load()) {
         uint64_t now = NowUs();
