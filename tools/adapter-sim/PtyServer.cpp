@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,14 +46,24 @@ int Unread(int fd) {
 
 }  // namespace
 
-bool LoadEeprom(const std::string& path, AdapterModel& model) {
+bool LoadEeprom(const std::string& path, AdapterModel& model, bool& created) {
+    created = false;
     if (path.empty()) return true;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        created = true;  // a new file, written once the pty is up
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "adapter-sim: %s is not a regular file\n", path.c_str());
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (access(path.c_str(), F_OK) != 0) return true;  // a new file
         std::fprintf(stderr, "adapter-sim: cannot read %s\n", path.c_str());
         return false;
     }
+    // A short file fills what it has; the rest stays erased. Extra bytes are ignored.
     auto& eeprom = model.Eeprom();
     in.read(reinterpret_cast<char*>(eeprom.data()), static_cast<std::streamsize>(eeprom.size()));
     return true;
