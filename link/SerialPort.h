@@ -10,8 +10,8 @@
 
 namespace devlink {
 
-// Device control record: the line settings and modem-line modes of the open port, named after
-// the fields the adapter protocol was designed around.
+// Device control record: the line settings and modem-line modes of the open port, with the
+// field names of the Windows serial API, where the device underneath is configured as a whole.
 struct Dcb {
     uint32_t DCBlength = 0;
     uint32_t BaudRate = 0;

@@ -1,5 +1,6 @@
 #include "link/TransferWorker.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>

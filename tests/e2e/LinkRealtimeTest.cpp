@@ -1,12 +1,18 @@
 // The worker with the real serial backend against adapter-sim on a pseudo-terminal, in real
 // time. Each transfer is bounded: a hang fails the test instead of blocking the run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -107,6 +113,8 @@ TEST_F(LinkRealtimeTest, FullReadThenFullWrite) {
     EXPECT_EQ(Boxes().back(), "box EE WRITE|EEPROM write OK|0");
     EXPECT_EQ(std::vector<uint8_t>(image.data.begin(), image.data.end()), ReadFile(eepromFile));
     EXPECT_EQ(flags.workerRunning.load(), 0u);
+    EXPECT_EQ(sim.Stop(), 0);  // a clean exit on SIGTERM
+    EXPECT_EQ(std::vector<uint8_t>(image.data.begin(), image.data.end()), ReadFile(eepromFile));
 }
 
 TEST_F(LinkRealtimeTest, StalledReadTimesOut) {
@@ -128,15 +136,48 @@ TEST_F(LinkRealtimeTest, AdapterVanishingMidReadEndsWithAFailedRead) {
     EXPECT_EQ(sim.WaitExit(5000), 0);
 }
 
+// Runs this test program a second time as "another program" that holds the port open.
+class PortHolder {
+  public:
+    bool Start(const std::string& device) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            execl("/proc/self/exe", "link_e2e_tests", kHoldPortOption, device.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char reply[8] = {};
+        pollfd pfd{out[0], POLLIN, 0};
+        bool ok = pid_ > 0 && poll(&pfd, 1, 10000) == 1 && read(out[0], reply, 4) == 4 &&
+                  std::strncmp(reply, "held", 4) == 0;
+        close(out[0]);
+        return ok;
+    }
+    ~PortHolder() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    static constexpr const char* kHoldPortOption = "--hold-port";
+
+  private:
+    pid_t pid_ = -1;
+};
+
 TEST_F(LinkRealtimeTest, PortHeldByAnotherProgram) {
     StartSim({});
-    QSerialPort other;
-    other.setPortName(QString::fromStdString(sim.PtyPath()));
-    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    EXPECT_EQ(Run('R'), devlink::ResultPortOpenFailed);
-    EXPECT_EQ(recorder.Log(), std::vector<std::string>{"box ERROR|Can't open COM|16"});
-    other.close();
-
+    {
+        PortHolder holder;
+        ASSERT_TRUE(holder.Start(sim.PtyPath()));
+        EXPECT_EQ(Run('R'), devlink::ResultPortOpenFailed);
+        EXPECT_EQ(recorder.Log(), std::vector<std::string>{"box ERROR|Can't open COM|16"});
+        EXPECT_EQ(image.validLength, 3u);
+    }
     // Free again: the next transfer connects.
     EXPECT_EQ(Run('X'), devlink::ResultEnded);
     EXPECT_EQ(recorder.Log().back(), "status 1020 Connect");
@@ -145,6 +186,17 @@ TEST_F(LinkRealtimeTest, PortHeldByAnotherProgram) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], PortHolder::kHoldPortOption) == 0) {
+        // The other program: hold the port until told to stop.
+        QCoreApplication app(argc, argv);
+        QSerialPort port;
+        port.setPortName(QString::fromLocal8Bit(argv[2]));
+        if (!port.open(QIODevice::ReadWrite)) return 1;
+        std::fputs("held", stdout);
+        std::fflush(stdout);
+        pause();
+        return 0;
+    }
     testsupport::UseTemporaryConfigHome();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -24,7 +24,8 @@ const std::string kConnect = "status 1020 Connect";
 // One transfer against the simulated adapter in virtual time, with a recording stand-in for
 // the dialog.
 struct Bench {
-    explicit Bench(Faults faults = {}) : line(clock, faults) {
+    explicit Bench(Faults faults = {}, adaptersim::Timing timing = {})
+        : line(clock, faults, timing) {
         for (size_t i = 0; i < 512; ++i) line.Model().Eeprom()[i] = uint8_t(i * 7 + 3);
         settings.portNumber = "1";
         settings.baudRate = "19200";
@@ -225,14 +226,15 @@ TEST(TransferWorkerTest, SyncLoop) {
     EXPECT_TRUE(b.Wire().empty());
     EXPECT_EQ(std::count(b.line.LineLog().begin(), b.line.LineLog().end(), "rts 0"), 0);
 
-    // A quiet line: one attempt with one empty device read, then the handshake.
-    Faults quiet;
-    Bench q(quiet);
-    q.settings.operation = 'X';
+    // A quiet line: the adapter's ready byte comes only after the sync loop, which ends after
+    // one attempt with one empty device read; the handshake follows.
+    adaptersim::Timing late;
+    late.readyGapUs = 700'000;
+    Bench q({}, late);
     EXPECT_EQ(q.Run('X'), ResultEnded);  // no transfer after "Connect"
-    auto qlog = q.Log();
-    EXPECT_EQ(qlog, (std::vector<std::string>{kWaiting, "range 0 31", "step 1", "pos 0", "pos 0",
-                                              kConnect}));
+    EXPECT_EQ(q.Log(), (std::vector<std::string>{kWaiting, "range 0 31", "step 1", "pos 0", "pos 0",
+                                                 kConnect}));
+    EXPECT_EQ(q.line.EmptyReads(), 1);
     EXPECT_EQ(q.Wire(), Concat({kHello, kConfirm}));
 }
 

@@ -32,6 +32,11 @@ void AdapterModel::Reset(uint64_t nowUs) {
     if (drainedSinceUs_) drainedSinceUs_ = nowUs;
 }
 
+void AdapterModel::PowerOn(uint64_t nowUs) {
+    Reset(nowUs);
+    drainedSinceUs_ = nowUs;
+}
+
 void AdapterModel::SetDtr(bool on, uint64_t nowUs) {
     if (dtr_ && !on && !disconnected_) Reset(nowUs);
     dtr_ = on;

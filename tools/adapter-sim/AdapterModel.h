@@ -48,6 +48,8 @@ class AdapterModel {
     std::array<uint8_t, kEepromSize>& Eeprom() { return eeprom_; }
     const Faults& GetFaults() const { return faults_; }
 
+    // Starts the adapter afresh at nowUs (its first ready byte comes a gap later).
+    void PowerOn(uint64_t nowUs);
     // DTR going low resets the adapter: whatever it was doing and sending is dropped.
     void SetDtr(bool on, uint64_t nowUs);
     // A byte from the host has arrived completely.
@@ -60,6 +62,8 @@ class AdapterModel {
     // Takes the next byte to the host when it is due at nowUs.
     bool Take(uint64_t nowUs, uint8_t& byte);
 
+    // Bytes to the host are already decided (replies, a stream, echoes).
+    bool HasQueuedOutput() const { return !out_.empty(); }
     // The adapter vanished (disconnect fault); it sends and takes nothing any more.
     bool Disconnected() const { return disconnected_; }
     // The EEPROM changed since the last ClearChanged.

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ namespace {
 constexpr int kMaxUnread = 2048;
 // How often the ready-byte bookkeeping looks at the slave while nothing else happens.
 constexpr uint64_t kIdlePollUs = 5'000;
+constexpr int kNice = -15;
 
 uint64_t NowUs() {
     using namespace std::chrono;
@@ -43,14 +46,24 @@ int Unread(int fd) {
 
 }  // namespace
 
-bool LoadEeprom(const std::string& path, AdapterModel& model) {
+bool LoadEeprom(const std::string& path, AdapterModel& model, bool& created) {
+    created = false;
     if (path.empty()) return true;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        created = true;  // a new file, written once the pty is up
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "adapter-sim: %s is not a regular file\n", path.c_str());
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (access(path.c_str(), F_OK) != 0) return true;  // a new file
         std::fprintf(stderr, "adapter-sim: cannot read %s\n", path.c_str());
         return false;
     }
+    // A short file fills what it has; the rest stays erased. Extra bytes are ignored.
     auto& eeprom = model.Eeprom();
     in.read(reinterpret_cast<char*>(eeprom.data()), static_cast<std::streamsize>(eeprom.size()));
     return true;
@@ -112,18 +125,21 @@ bool PtyServer::Save() {
 }
 
 int PtyServer::Run(const std::atomic<bool>& stop) {
-    // Pacing needs sleeps of tens of microseconds.
+    // Pacing needs sleeps of tens of microseconds, and a stand-in for hardware should keep
+    // its timing when the machine is busy: ask for a higher priority where that is allowed
+    // (it sleeps almost all the time, so it takes little from anyone).
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    setpriority(PRIO_PROCESS, 0, kNice);
 
     struct Timed {
         uint8_t byte;
         uint64_t atUs;
     };
-    std::deque<Timed> toAdapter;  // bytes from the program, until they have crossed the line
-    std::deque<Timed> toHost;     // bytes of ours on the line, written once they have crossed
+    std::deque<Timed> toHost;  // bytes of ours on the line, written once they have crossed
     uint64_t toAdapterFreeUs = 0;
     uint64_t toHostFreeUs = 0;
     uint64_t lastChangeUs = 0;
+    model_.PowerOn(NowUs());
 
     while (!stop.load()) {
         uint64_t now = NowUs();
@@ -134,15 +150,14 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
         for (;;) {
             ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
+            // Each byte reaches the adapter after its 10 bit times. The model learns of it at
+            // once, stamped with that arrival, and times its answer from there; this saves a
+            // wake-up per byte without letting any answer go out early.
             for (ssize_t i = 0; i < n; ++i) {
                 toAdapterFreeUs = std::max(toAdapterFreeUs, now) + CharUs(baud);
-                toAdapter.push_back({buffer[i], toAdapterFreeUs});
+                model_.HostByte(buffer[i], toAdapterFreeUs);
+                lastChangeUs = now;
             }
-        }
-        while (!toAdapter.empty() && toAdapter.front().atUs <= now) {
-            model_.HostByte(toAdapter.front().byte, toAdapter.front().atUs);
-            toAdapter.pop_front();
-            lastChangeUs = now;
         }
         if (model_.WriteComplete()) {
             // Saved before the last echo goes out, so the file is complete once the program
@@ -156,11 +171,19 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
         const int unread = Unread(slave_);
         model_.HostPending(static_cast<size_t>(unread) + toHost.size(), now);
         if (toHost.empty() && unread < kMaxUnread) {
+            // A byte goes on the line when it is due and the line is free, reckoned from those
+            // moments rather than from when we woke up, so that late wake-ups do not add up.
+            // Answers already decided may be taken ahead; the ready byte only when due, since
+            // a command arriving meanwhile must still be able to hold it back.
+            std::optional<uint64_t> due = model_.NextDue(now);
             uint8_t byte = 0;
-            uint64_t start = std::max(now, toHostFreeUs);
-            if (start <= now && model_.Take(now, byte)) {
-                toHostFreeUs = now + CharUs(baud);
-                toHost.push_back({byte, toHostFreeUs});
+            if (due) {
+                const uint64_t start = std::max(*due, toHostFreeUs);
+                if ((start <= now || model_.HasQueuedOutput()) &&
+                    model_.Take(std::max(start, now), byte)) {
+                    toHostFreeUs = start + CharUs(baud);
+                    toHost.push_back({byte, toHostFreeUs});
+                }
             }
         }
         while (!toHost.empty() && toHost.front().atUs <= now) {
@@ -174,7 +197,6 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
 
         // Sleep until the next thing to do.
         uint64_t wake = now + kIdlePollUs;
-        if (!toAdapter.empty()) wake = std::min(wake, toAdapter.front().atUs);
         if (!toHost.empty()) wake = std::min(wake, toHost.front().atUs);
         if (toHost.empty()) {
             std::optional<uint64_t> due = model_.NextDue(now);

@@ -31,9 +31,9 @@ class PtyServer {
     int slave_ = -1;
 };
 
-// Loads an EEPROM image; a missing file leaves the erased state (all 0xFF), a short one fills
-// what it has. False with a message when the file exists but cannot be read.
-bool LoadEeprom(const std::string& path, AdapterModel& model);
+// Loads an EEPROM image; a missing file leaves the erased state (all 0xFF) and sets created,
+// a short one fills what it has. False with a message when the path is not a readable file.
+bool LoadEeprom(const std::string& path, AdapterModel& model, bool& created);
 
 uint32_t TerminalBaud(int fd);
 

@@ -56,7 +56,10 @@ class SimSerialDevice : public devlink::SerialDevice {
 }  // namespace
 
 SimLine::SimLine(platform::VirtualClock& clock, Faults faults, Timing timing)
-    : clock_(clock), model_(faults, timing) {}
+    : clock_(clock), model_(faults, timing) {
+    pumpedUs_ = NowUs();
+    model_.PowerOn(pumpedUs_);
+}
 
 std::unique_ptr<devlink::SerialDevice> SimLine::MakeDevice() {
     return std::make_unique<SimSerialDevice>(*this);

@@ -28,9 +28,10 @@ const char kHelp[] =
     "Stops on SIGTERM or SIGINT, saving the EEPROM first.\n"
     "\n"
     "Options:\n"
-    "  --eeprom FILE            load the 512-byte EEPROM from FILE (erased, all FF, when the\n"
-    "                           file does not exist) and save it there whenever a write\n"
-    "                           changed it and at exit\n"
+    "  --eeprom FILE            load the 512-byte EEPROM from FILE (a shorter file fills\n"
+    "                           the start, the rest stays erased; a missing file is created\n"
+    "                           erased, all FF) and save it there after every \"*W\" and at\n"
+    "                           exit. Without it the EEPROM lives in memory only\n"
     "  --silent                 answer nothing at all\n"
     "  --never-quiet            keep sending while no command is under way, so the line\n"
     "                           never falls quiet\n"
@@ -129,10 +130,12 @@ int main(int argc, char** argv) {
     }
 
     adaptersim::AdapterModel model(faults, timing);
-    if (!adaptersim::LoadEeprom(eepromFile, model)) return 1;
+    bool created = false;
+    if (!adaptersim::LoadEeprom(eepromFile, model, created)) return 1;
 
     adaptersim::PtyServer server(model, eepromFile);
     if (!server.Create()) return 1;
+    if (created && !server.Save()) return 1;
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
