@@ -87,6 +87,7 @@ TEST_F(MainDialogTest, FirstStartWithAnEmptyProfile) {
         EXPECT_EQ(Text(d, res::IDC_LEN), "Not Loaded ! ");
         EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-15 ");
         EXPECT_FALSE(Checked(d, res::IDC_WPO));
+        EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_FILE_OPEN));
         // Each port button says which device it stands for.
         EXPECT_EQ(d.Item(res::IDC_COM1)->toolTip(), "/dev/ttyUSB0");
         EXPECT_EQ(d.Item(res::IDC_COM4)->toolTip(), "/dev/ttyS0");
