@@ -5,6 +5,7 @@
 
 #include "app/ImageFile.h"
 #include "app/ProgrammerApp.h"
+#include "link/DecimalText.h"
 #include "link/PortMap.h"
 #include "link/TransferDialog.h"
 #include "link/TransferWorker.h"
@@ -39,18 +40,6 @@ struct PortButton {
 constexpr PortButton kPortButtons[] = {
     {res::IDC_COM1, "1"}, {res::IDC_COM2, "2"}, {res::IDC_COM3, "3"}, {res::IDC_COM4, "4"}};
 
-// Leading decimal digits as a number, 0 when there are none; saturates instead of overflowing.
-int LeadingNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 31);
-    return static_cast<int>(negative ? -value : std::min<long long>(value, INT32_MAX));
-}
-
 }  // namespace
 
 MainDialog::MainDialog(ProgrammerApp& app, QWidget* parent)
@@ -72,7 +61,7 @@ bool MainDialog::OnInitDialog() {
 
     // Port buttons: the stored text picks the button, anything unknown shows COM1; the text
     // itself stays until the user clicks a button.
-    int port = LeadingNumber(m_app.settings.portNumber);
+    int port = devlink::TextToInt(m_app.settings.portNumber);
     int checked = res::IDC_COM1;
     if (port >= 2 && port <= 4) checked = kPortButtons[port - 1].id;
     CheckRadioButton(res::IDC_COM1, res::IDC_COM4, checked);

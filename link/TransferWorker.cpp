@@ -1,17 +1,16 @@
 #include "link/TransferWorker.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <limits>
 
+#include "link/DecimalText.h"
 #include "link/SerialPort.h"
+#include "res/ResourceIds.h"
 
 namespace devlink {
 
 namespace {
 
-constexpr uint32_t kStatusControl = 1020;
+constexpr uint32_t kStatusControl = res::IDC_STATUS;
 constexpr uint32_t kStopIcon = 0x10;
 constexpr uint32_t kPlainBox = 0;
 
@@ -38,27 +37,6 @@ constexpr int32_t kBlockCount = static_cast<int32_t>(EepromImage::kSize) / kBloc
 
 // The sync loop's scratch buffer; what it catches is never looked at.
 uint8_t syncBuffer[kSyncReadCount];
-
-// Decimal text to integer like atoi (blanks, sign, leading digits, 0 when none), but
-// saturating where atoi would overflow.
-int32_t TextToInt(const std::string& text) {
-    size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    int64_t value = 0;
-    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        value = value * 10 + (text[pos] - '0');
-        if (value > kCap) value = kCap;
-        ++pos;
-    }
-    if (negative) return static_cast<int32_t>(-value);
-    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
 
 // Opens the port for the transfer and, on every way out, closes it and lets the dialog go:
 // the port first, then the cancel request, then the running flag.
