@@ -1,6 +1,5 @@
 #include "app/MainDialog.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 #include "app/ImageFile.h"

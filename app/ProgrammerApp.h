@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "link/EepromImage.h"
 #include "link/ProgramSettings.h"
 #include "link/SerialPort.h"

@@ -51,7 +51,6 @@ void WriteBack() {
         std::lock_guard<std::mutex> guard(StoreLock());
         platform::Profile::WriteString(kSection, Key(n), device);
     }
-    platform::Profile::Flush();
 #endif
 }
 

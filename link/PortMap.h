@@ -19,7 +19,7 @@ QString DeviceForNumber(int n);
 // The default device of port number n (1 to 4), or an empty text.
 QString DefaultDevice(int n);
 // Writes the section back (current or default values), so that users find it to edit; the
-// application calls this at exit.
+// application calls this at exit, before it flushes the store.
 void WriteBack();
 
 }  // namespace PortMap

@@ -4,6 +4,7 @@
 
 #include "link/DecimalText.h"
 #include "link/SerialPort.h"
+#include "platform/MessageBox.h"
 #include "res/ResourceIds.h"
 
 namespace devlink {
@@ -11,8 +12,8 @@ namespace devlink {
 namespace {
 
 constexpr uint32_t kStatusControl = res::IDC_STATUS;
-constexpr uint32_t kStopIcon = 0x10;
-constexpr uint32_t kPlainBox = 0;
+constexpr uint32_t kStopIcon = platform::MB_ICONSTOP;
+constexpr uint32_t kPlainBox = platform::MB_OK;
 
 constexpr uint32_t kHandshakeBaud = 9600;
 constexpr int32_t kReplyTotalMs = 500;
