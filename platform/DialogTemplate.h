@@ -80,6 +80,22 @@ struct DialogItem {
     QString className;                 // for ItemKind::Custom
 };
 
+// One item as a resource script line gives it: id, kind, caption, style, position and size.
+inline DialogItem MakeItem(int id, ItemKind kind, const QString& caption, uint32_t style, int x,
+                           int y, int cx, int cy, uint32_t exStyle = 0) {
+    DialogItem item;
+    item.id = id;
+    item.kind = kind;
+    item.caption = caption;
+    item.style = style;
+    item.exStyle = exStyle;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    return item;
+}
+
 // A dialog as a resource describes it: sizes in dialog units of its own font, items in tab
 // order (the order in which they are created).
 struct DialogTemplate {

@@ -23,20 +23,6 @@ using testutil::RunModal;
 
 namespace {
 
-DialogItem Item(int id, ItemKind kind, const QString& caption, uint32_t style, int x, int y, int cx,
-                int cy) {
-    DialogItem item;
-    item.id = id;
-    item.kind = kind;
-    item.caption = caption;
-    item.style = style;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    return item;
-}
-
 // A small dialog with one of everything the ending rules and the radio groups care about.
 DialogTemplate SampleTemplate(const QString& font = QStringLiteral("MS Sans Serif"), int pt = 8) {
     DialogTemplate t;
@@ -48,21 +34,22 @@ DialogTemplate SampleTemplate(const QString& font = QStringLiteral("MS Sans Seri
     t.fontName = font;
     t.pointSize = pt;
     t.items = {
-        Item(-1, ItemKind::Static, QStringLiteral("Header"), SS_CENTER, 4, 2, 192, 10),
-        Item(3001, ItemKind::PushButton, QStringLiteral("&Go"), WS_TABSTOP, 10, 20, 50, 14),
-        Item(-1, ItemKind::Static, QStringLiteral("Baud:"), 0, 10, 40, 30, 8),
-        Item(3002, ItemKind::Edit, QString(), ES_RIGHT | WS_BORDER | WS_TABSTOP, 42, 38, 40, 12),
-        Item(3010, ItemKind::RadioButton, QStringLiteral("A"), WS_GROUP | WS_TABSTOP, 10, 60, 30,
-             10),
-        Item(3011, ItemKind::RadioButton, QStringLiteral("B"), 0, 42, 60, 30, 10),
-        Item(3012, ItemKind::RadioButton, QStringLiteral("C"), 0, 74, 60, 30, 10),
-        Item(3020, ItemKind::RadioButton, QStringLiteral("X"), WS_GROUP | WS_TABSTOP, 10, 76, 30,
-             10),
-        Item(3021, ItemKind::RadioButton, QStringLiteral("Y"), 0, 42, 76, 30, 10),
-        Item(3030, ItemKind::CheckBox, QStringLiteral("Opt"), WS_GROUP | WS_TABSTOP, 10, 92, 40,
-             10),
-        Item(3040, ItemKind::Static, QString(), SS_RIGHT, 100, 92, 60, 10),
-        Item(-1, ItemKind::Static, QString(), SS_BLACKFRAME, 8, 58, 100, 30),
+        MakeItem(-1, ItemKind::Static, QStringLiteral("Header"), SS_CENTER, 4, 2, 192, 10),
+        MakeItem(3001, ItemKind::PushButton, QStringLiteral("&Go"), WS_TABSTOP, 10, 20, 50, 14),
+        MakeItem(-1, ItemKind::Static, QStringLiteral("Baud:"), 0, 10, 40, 30, 8),
+        MakeItem(3002, ItemKind::Edit, QString(), ES_RIGHT | WS_BORDER | WS_TABSTOP, 42, 38, 40,
+                 12),
+        MakeItem(3010, ItemKind::RadioButton, QStringLiteral("A"), WS_GROUP | WS_TABSTOP, 10, 60,
+                 30, 10),
+        MakeItem(3011, ItemKind::RadioButton, QStringLiteral("B"), 0, 42, 60, 30, 10),
+        MakeItem(3012, ItemKind::RadioButton, QStringLiteral("C"), 0, 74, 60, 30, 10),
+        MakeItem(3020, ItemKind::RadioButton, QStringLiteral("X"), WS_GROUP | WS_TABSTOP, 10, 76,
+                 30, 10),
+        MakeItem(3021, ItemKind::RadioButton, QStringLiteral("Y"), 0, 42, 76, 30, 10),
+        MakeItem(3030, ItemKind::CheckBox, QStringLiteral("Opt"), WS_GROUP | WS_TABSTOP, 10, 92, 40,
+                 10),
+        MakeItem(3040, ItemKind::Static, QString(), SS_RIGHT, 100, 92, 60, 10),
+        MakeItem(-1, ItemKind::Static, QString(), SS_BLACKFRAME, 8, 58, 100, 30),
     };
     return t;
 }
