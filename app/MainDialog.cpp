@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kMaxBlockDelay = 999;
 // The baud field is read into a 64-character buffer.
 constexpr int kMaxBaudChars = 63;
-constexpr uint32_t kSysCommandMask = 0xFFF0;
 
 constexpr platform::COLORREF kPanelGrey = platform::RGB(208, 208, 208);
 constexpr platform::COLORREF kBlack = platform::RGB(0, 0, 0);
@@ -187,7 +186,7 @@ void MainDialog::OnSaveAs() {
 }
 
 void MainDialog::OnSysCommand(uint32_t id) {
-    if ((id & kSysCommandMask) == platform::SC_CLOSE) {
+    if ((id & platform::SC_MASK) == platform::SC_CLOSE) {
         EndDialog(0);
         return;
     }

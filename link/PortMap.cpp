@@ -1,7 +1,5 @@
 #include "link/PortMap.h"
 
-#include <mutex>
-
 #include "platform/Profile.h"
 
 namespace devlink::PortMap {
@@ -9,13 +7,6 @@ namespace devlink::PortMap {
 namespace {
 constexpr const char* kSection = "PORTS";
 constexpr const char* kDefaults[] = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS0"};
-
-// The worker thread resolves its port while the interface thread is idle in the modal
-// transfer dialog; the lock keeps two lookups from meeting inside the settings object.
-std::mutex& StoreLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 QString Key(int n) {
     return QStringLiteral("COM%1").arg(n);
@@ -32,7 +23,6 @@ QString DeviceForNumber(int n) {
 #ifdef Q_OS_WIN
     return Key(n);
 #else
-    std::lock_guard<std::mutex> guard(StoreLock());
     return platform::Profile::GetString(kSection, Key(n), DefaultDevice(n));
 #endif
 }
@@ -48,7 +38,6 @@ void WriteBack() {
 #ifndef Q_OS_WIN
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         QString device = DeviceForNumber(n);
-        std::lock_guard<std::mutex> guard(StoreLock());
         platform::Profile::WriteString(kSection, Key(n), device);
     }
 #endif

@@ -16,8 +16,6 @@ constexpr int kTimerId = 1;
 constexpr int kTimerPeriodMs = 100;
 // The bar's range until the worker sets its own.
 constexpr int32_t kInitialRangeUpper = 30;
-// The About command of a system menu; this dialog has no About box.
-constexpr uint32_t kSysCommandAbout = 0x0010;
 
 constexpr auto kRelease = std::memory_order_release;
 constexpr auto kAcquire = std::memory_order_acquire;
@@ -133,22 +131,14 @@ void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint3
 // Enter must not end the dialog while a worker runs: there is no OK command here.
 void TransferDialog::OnOK() {}
 
+// The close box and the system menu's Close arrive here too (as the cancel command), and the
+// system menu has no other command this dialog acts on.
 void TransferDialog::OnCancel() {
     flags_.cancelRequested.store(1, kRelease);
 }
 
-void TransferDialog::OnClose() {
-    flags_.cancelRequested.store(1, kRelease);
-}
-
-void TransferDialog::OnSysCommand(uint32_t id) {
-    if ((id & 0xFFF0) == kSysCommandAbout) return;
-    platform::Dialog::OnSysCommand(id);
-}
-
 void TransferDialog::OnDestroy() {
     platform::Dialog::OnDestroy();
-    KillTimer(kTimerId);
     ReleaseMailbox();
 }
 

@@ -49,8 +49,6 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     void OnTimer(int id) override;
     void OnOK() override;
     void OnCancel() override;
-    void OnClose() override;
-    void OnSysCommand(uint32_t id) override;
     void OnDestroy() override;
 
   private:

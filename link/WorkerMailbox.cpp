@@ -69,8 +69,11 @@ void WorkerMailbox::PostProgressStepIt(platform::ProgressBar* bar) {
 
 void WorkerMailbox::ServeOnce(MailboxExecutor& executor) {
     if (requestPending.load(kAcquire) != 0) {
-        requestPending.store(0, kRelease);
+        // uiReady goes down before requestPending: a worker that sees its request taken must
+        // also see the interface busy, or it could return (and drop the text it lent) before
+        // the request was carried out.
         uiReady.store(0, kRelease);
+        requestPending.store(0, kRelease);
         platform::ProgressBar* bar = progressControl.load(kAcquire);
         switch (requestKind.load(kAcquire)) {
             case RequestStatusText:

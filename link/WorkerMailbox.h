@@ -32,7 +32,7 @@ class MailboxExecutor {
 // interface thread to act. The worker fills one request and waits in Post until the interface
 // has carried it out; the interface serves it from its timer (ServeOnce). No locks: every field
 // is atomic, and the worker stores the fields before requestPending, while the interface clears
-// requestPending before uiReady and raises uiReady only after executing.
+// uiReady before requestPending and raises uiReady only after executing.
 class WorkerMailbox {
   public:
     std::atomic<uint32_t> requestKind{0};

@@ -1,5 +1,6 @@
 #include "platform/Dialog.h"
 
+#include "platform/FrontWindow.h"
 #include "platform/QtWindow.h"
 
 #include <QAbstractButton>
@@ -540,8 +541,7 @@ int Dialog::DoModal() {
 
     // The window that was active becomes the owner, as the framework does for a dialog
     // created without a parent.
-    QWidget* owner = QApplication::activeModalWidget();
-    if (!owner) owner = QApplication::activeWindow();
+    QWidget* owner = FrontWindow();
     if (owner == this) owner = nullptr;
 
     const bool setFocus = OnInitDialog();
@@ -621,7 +621,7 @@ void Dialog::OnClose() {
 }
 
 void Dialog::OnSysCommand(uint32_t id) {
-    switch (id & 0xFFF0) {
+    switch (id & SC_MASK) {
         case SC_CLOSE:
             OnClose();
             break;

@@ -54,6 +54,8 @@ constexpr int BN_CLICKED = 0;
 // System commands.
 constexpr uint32_t SC_MINIMIZE = 0xF020;
 constexpr uint32_t SC_CLOSE = 0xF060;
+// System command ids are compared with their low four bits ignored.
+constexpr uint32_t SC_MASK = 0xFFF0;
 
 // What a template item creates. Buttons and statics take their finer look from the style bits
 // (alignment, edges, frames) as the real controls do.

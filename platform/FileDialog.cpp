@@ -1,5 +1,7 @@
 #include "platform/FileDialog.h"
 
+#include "platform/FrontWindow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -60,8 +62,7 @@ FileDialog::FileDialog(bool open, const QString& defaultExtension, const QString
 int FileDialog::DoModal() {
     FileDialogRequest r = request_;
     // Without an explicit owner the dialog belongs to the window in front.
-    if (!r.owner) r.owner = QApplication::activeModalWidget();
-    if (!r.owner) r.owner = QApplication::activeWindow();
+    if (!r.owner) r.owner = FrontWindow();
     path_ = Handler() ? Handler()(r) : RunQtDialog(r);
     return path_.isEmpty() ? IDCANCEL : IDOK;
 }

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/FrontWindow.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -30,7 +32,7 @@ QMessageBox::Icon IconFor(uint32_t flags) {
 }
 
 int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
-    if (!owner) owner = QApplication::activeModalWidget();
+    if (!owner) owner = FrontWindow();
     // A missing caption reads "Error", as the system box does.
     QMessageBox box(IconFor(flags), caption.isNull() ? QStringLiteral("Error") : caption, text,
                     QMessageBox::Ok, owner);

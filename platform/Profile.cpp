@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include <QSettings>
+#include <mutex>
 
 namespace platform {
 
@@ -8,25 +9,34 @@ namespace {
 constexpr const char* kOrganisation = "ZELKORLINK";
 constexpr const char* kApplication = "zelkor";
 
-QSettings& Store() {
-    // One instance per thread would be needed off the interface thread; the profile is only
-    // touched at start-up and exit on the interface thread.
+// One store for the process. Besides the interface thread, a transfer's worker thread looks up
+// its port device here, so every access holds the lock.
+struct LockedStore {
+    std::unique_lock<std::mutex> lock;
+    QSettings& settings;
+    QSettings* operator->() { return &settings; }
+};
+
+LockedStore Store() {
+    static std::mutex mutex;
     static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kOrganisation,
                               kApplication);
-    return settings;
+    return {std::unique_lock<std::mutex>(mutex), settings};
 }
 
-QString Path(const QString& section, const QString& key) { return section + "/" + key; }
+QString Path(const QString& section, const QString& key) {
+    return section + "/" + key;
+}
 }  // namespace
 
 QString Profile::GetString(const QString& section, const QString& key, const QString& def) {
-    QVariant v = Store().value(Path(section, key));
+    QVariant v = Store()->value(Path(section, key));
     if (!v.isValid()) return def;
     return v.toString();
 }
 
 uint32_t Profile::GetInt(const QString& section, const QString& key, uint32_t def) {
-    QVariant v = Store().value(Path(section, key));
+    QVariant v = Store()->value(Path(section, key));
     if (!v.isValid()) return def;
     bool ok = false;
     qlonglong n = v.toString().trimmed().toLongLong(&ok);
@@ -35,17 +45,15 @@ uint32_t Profile::GetInt(const QString& section, const QString& key, uint32_t de
 }
 
 void Profile::WriteString(const QString& section, const QString& key, const QString& value) {
-    Store().setValue(Path(section, key), value);
+    Store()->setValue(Path(section, key), value);
 }
 
 void Profile::WriteInt(const QString& section, const QString& key, uint32_t value) {
-    Store().setValue(Path(section, key), static_cast<qlonglong>(value));
+    Store()->setValue(Path(section, key), static_cast<qlonglong>(value));
 }
 
-bool Profile::Contains(const QString& section, const QString& key) {
-    return Store().contains(Path(section, key));
+void Profile::Flush() {
+    Store()->sync();
 }
-
-void Profile::Flush() { Store().sync(); }
 
 }  // namespace platform

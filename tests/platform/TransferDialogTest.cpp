@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "link/SerialPort.h"
 #include "platform/MessageBox.h"
 #include "res/ResourceIds.h"
 #include "tests/platform/ModalRunner.h"
@@ -90,17 +91,15 @@ class TransferDialogTest : public ::testing::Test {
     }
 
     std::unique_ptr<ProbeTransferDialog> MakeDialog(TransferDialog::WorkerProc worker) {
-        return std::make_unique<ProbeTransferDialog>(settings, image, Port(), clock,
+        return std::make_unique<ProbeTransferDialog>(settings, image, port, clock,
                                                      std::move(worker), mailbox, flags);
     }
 
-    // The fake workers never touch the port; the dialog only hands the reference on.
-    SerialPort& Port() { return *reinterpret_cast<SerialPort*>(portStorage); }
-
     ProgramSettings settings;
     EepromImage image;
-    alignas(std::max_align_t) unsigned char portStorage[64] = {};
     platform::SteadyClock clock;
+    // The fake workers never touch the port; the dialog only hands the reference on.
+    SerialPort port{clock, {}};
     WorkerMailbox mailbox;  // fresh: uiReady is 0, as at program start
     WorkerFlags flags;
     std::vector<Box> boxes;
