@@ -190,39 +190,33 @@ void CHexEditBase::FreeOwnedData() {
 
 // ---- Data -------------------------------------------------------------------------------------
 
-void CHexEditBase::SetDataCopy(const uint8_t* data, uint32_t length, bool bUpdate) {
+void CHexEditBase::ReplaceData(uint8_t* data, uint32_t length, bool owns, bool bUpdate) {
     m_nHighlightBegin = m_nHighlightEnd = kNoIndex;
     m_nSelBegin = m_nSelEnd = kNoIndex;
     m_nSelAnchor = m_nSelActive = kNoIndex;
     FreeOwnedData();
-    if (data != nullptr) {
-        m_pData = new uint8_t[length == 0 ? 1 : length];
-        if (length != 0) std::memcpy(m_pData, data, length);
-        m_nLength = length;
-        m_bOwnsData = true;
-    } else {
-        m_pData = nullptr;
-        m_nLength = 0;
-        m_bOwnsData = false;
-    }
+    m_pData = data;
+    m_nLength = length;
+    m_bOwnsData = owns;
     m_bLayoutDirty = true;
     UpdateIfAsked(bUpdate);
     PlaceCaret(0, true);
 }
 
+void CHexEditBase::SetDataCopy(const uint8_t* data, uint32_t length, bool bUpdate) {
+    if (data == nullptr) {
+        ReplaceData(nullptr, 0, false, bUpdate);
+        return;
+    }
+    auto* copy = new uint8_t[length == 0 ? 1 : length];
+    if (length != 0) std::memcpy(copy, data, length);
+    ReplaceData(copy, length, true, bUpdate);
+}
+
 void CHexEditBase::SetDataPointer(uint8_t* data, uint32_t length, bool bUpdate) {
-    m_nHighlightBegin = m_nHighlightEnd = kNoIndex;
-    m_nSelBegin = m_nSelEnd = kNoIndex;
-    m_nSelAnchor = m_nSelActive = kNoIndex;
-    FreeOwnedData();
     // The caller keeps the buffer; a null buffer with a length is stored as given but shows,
     // edits and reads nothing.
-    m_pData = data;
-    m_nLength = length;
-    m_bOwnsData = false;
-    m_bLayoutDirty = true;
-    UpdateIfAsked(bUpdate);
-    PlaceCaret(0, true);
+    ReplaceData(data, length, false, bUpdate);
 }
 
 uint32_t CHexEditBase::CopyDataOut(uint8_t* destination, uint32_t capacity) const {

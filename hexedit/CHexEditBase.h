@@ -150,6 +150,8 @@ class CHexEditBase : public platform::WindowHandler {
     void ReplaceCaret() { PlaceCaret(m_nCaretOffset, m_bCaretHighNibble); }
     void RecalcLayoutOnClient();
     void FreeOwnedData();
+    // Takes a new buffer (owned or not) and resets every range, as both data setters do.
+    void ReplaceData(uint8_t* data, uint32_t length, bool owns, bool bUpdate);
     void SetRange(uint32_t& storedBegin, uint32_t& storedEnd, uint32_t begin, uint32_t end,
                   bool bMakeVisible, bool bUpdate);
     void LayoutOptionChanged(bool bUpdate);

@@ -153,7 +153,8 @@ void CHexEditBase::RecalcLayoutOnClient() {
 
 void CHexEditBase::OnPaint(Surface& dc) {
     const Rect client = m_wnd != nullptr ? m_wnd->GetClientRect() : Rect{};
-    // Everything goes to an off-screen image first and reaches the window in one copy.
+    // Everything goes to an off-screen image first and reaches the window in one copy (a
+    // surface that is already buffered gives no image, and is drawn on directly).
     std::unique_ptr<Surface> memory = dc.CreateCompatible(client.right, client.bottom);
     Surface& mem = memory ? *memory : dc;
     const Font previousFont = mem.SelectFont(m_font);
@@ -431,8 +432,8 @@ void CHexEditBase::HitTest(Point pt, uint32_t& index, bool& highNibble) const {
     int64_t x = int64_t{pt.x} + m_nHorzPos + W / 2 - (IsMultiLine() ? kInset : 0);
     int64_t y = int64_t{pt.y} - L.paintRect.top;
     y = std::clamp<int64_t>(y, 0, int64_t{std::max(0, L.shownRows)} * H);
-    x = std::clamp<int64_t>(x, L.hexLeft,
-                            std::max<int64_t>(L.hexLeft, int64_t{L.hexLeft} + L.hexWidth - 5));
+    x = std::clamp<int64_t>(
+        x, L.hexLeft, std::max<int64_t>(L.hexLeft, int64_t{L.hexLeft} + L.hexWidth - kColumnGap));
     x -= L.hexLeft;
 
     const uint64_t rowIndex = static_cast<uint64_t>(y / H);
@@ -440,8 +441,10 @@ void CHexEditBase::HitTest(Point pt, uint32_t& index, bool& highNibble) const {
     const uint64_t B = static_cast<uint64_t>(std::max(1, L.bytesPerRow));
     const uint64_t hit = cell / 3 + (rowIndex + m_nTopRow) * B;
     highNibble = cell % 3 == 0;
-    if (hit >= m_nLength) {
-        index = m_nLength - 1;
+    // Without a buffer there is no byte to name: the result is "none".
+    const uint32_t length = DataLength();
+    if (hit >= length) {
+        index = length - 1;
         highNibble = false;
     } else {
         index = static_cast<uint32_t>(hit);

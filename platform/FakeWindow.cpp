@@ -118,9 +118,7 @@ void FakeWindow::CreateCaret(int width, int height) {
 }
 
 int FakeWindow::ClampPos(const ScrollInfo& info, int pos) {
-    const int64_t hi = std::max<int64_t>(
-        info.nMin, static_cast<int64_t>(info.nMax) - std::max<int64_t>(info.nPage, 1) + 1);
-    return static_cast<int>(std::clamp<int64_t>(pos, info.nMin, hi));
+    return std::clamp(pos, info.nMin, MaxScrollPos(info));
 }
 
 void FakeWindow::SetScrollInfo(int bar, const ScrollInfo& info, bool) {

@@ -95,10 +95,12 @@ void QtSurface::FillRect(const Rect& rect, COLORREF color) {
 void QtSurface::DrawText(const Rect& rect, std::string_view text, uint32_t) {
     if (painter_ == nullptr || text.empty() || rect.IsEmpty()) return;
     const QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const int width = std::min(metrics_->horizontalAdvance(s), rect.Width());
-    const int height = std::min(metrics_->height(), rect.Height());
-    if (bkMode_ == Opaque)
+    if (bkMode_ == Opaque) {
+        // Only an opaque background needs the text's extent (measuring shapes the text again).
+        const int width = std::min(metrics_->horizontalAdvance(s), rect.Width());
+        const int height = std::min(metrics_->height(), rect.Height());
         painter_->fillRect(QRect(rect.left, rect.top, width, height), ToQColor(bkColor_));
+    }
     painter_->setPen(ToQColor(textColor_));
     painter_->drawText(QPoint(rect.left, rect.top + metrics_->ascent()), s);
 }
@@ -127,6 +129,11 @@ void QtSurface::SetClipRect(const Rect& rect) {
 }
 
 std::unique_ptr<Surface> QtSurface::CreateCompatible(int width, int height) {
+    // A widget's painter already draws into Qt's back buffer, which reaches the screen in one
+    // copy; a second off-screen image would only add an allocation and a copy per paint.
+    if (painter_ != nullptr && painter_->device() != nullptr &&
+        painter_->device()->devType() == QInternal::Widget)
+        return nullptr;
     const qreal dpr = painter_ != nullptr && painter_->device() != nullptr
                           ? painter_->device()->devicePixelRatioF()
                           : 1.0;

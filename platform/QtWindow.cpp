@@ -289,7 +289,7 @@ void QtWindow::SetScrollInfo(int bar, const ScrollInfo& info, bool) {
     if (info.fMask & SIF_POS) s.nPos = info.nPos;
     // Win32 positions run from nMin to nMax - nPage + 1; a Qt bar's range is exactly that.
     const int64_t page = std::max<int64_t>(1, s.nPage);
-    const int top = static_cast<int>(std::max<int64_t>(s.nMin, int64_t{s.nMax} - page + 1));
+    const int top = MaxScrollPos(s);
     s.nPos = std::clamp(s.nPos, s.nMin, top);
     QScrollBar* sb = Bar(bar);
     sb->setRange(s.nMin, top);
@@ -317,9 +317,7 @@ int QtWindow::SetScrollPos(int bar, int pos, bool) {
     if (bar != SB_HORZ && bar != SB_VERT) return 0;
     ScrollInfo& s = bars_[bar].info;
     const int previous = s.nPos;
-    const int64_t page = std::max<int64_t>(1, s.nPage);
-    const int top = static_cast<int>(std::max<int64_t>(s.nMin, int64_t{s.nMax} - page + 1));
-    s.nPos = std::clamp(pos, s.nMin, top);
+    s.nPos = std::clamp(pos, s.nMin, MaxScrollPos(s));
     Bar(bar)->setValue(s.nPos);
     return previous;
 }

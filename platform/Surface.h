@@ -39,7 +39,8 @@ class Surface {
     // Limits all later drawing to rect (replaces any earlier clip).
     virtual void SetClipRect(const Rect& rect) = 0;
 
-    // An off-screen image of the given size that draws like this surface.
+    // An off-screen image of the given size that draws like this surface; nullptr when this
+    // surface is already buffered, so that drawing straight onto it is just as flicker-free.
     virtual std::unique_ptr<Surface> CreateCompatible(int width, int height) = 0;
     // Copies the top-left width x height block of an off-screen image made by CreateCompatible
     // to (x, y) on this surface.

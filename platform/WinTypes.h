@@ -105,6 +105,13 @@ struct ScrollInfo {
     int nTrackPos = 0;
 };
 
+// The largest position a scroll bar takes: positions run from nMin to nMax - nPage + 1.
+inline int MaxScrollPos(const ScrollInfo& info) {
+    const int64_t page = info.nPage > 0 ? int64_t{info.nPage} : 1;
+    const int64_t top = int64_t{info.nMax} - page + 1;
+    return static_cast<int>(top > info.nMin ? top : info.nMin);
+}
+
 // Mouse key state flags.
 constexpr uint32_t MK_LBUTTON = 0x0001;
 constexpr uint32_t MK_RBUTTON = 0x0002;

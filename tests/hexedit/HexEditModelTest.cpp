@@ -92,6 +92,8 @@ TEST(HexEditModel, NullPointerWithLengthShowsEditsAndReadsNothing) {
     uint32_t index = 0;
     bool high = true;
     f.control.HitTest({50, 50}, index, high);  // must not touch the missing buffer
+    EXPECT_EQ(index, 0xFFFFFFFFu);             // and names no byte of it
+    EXPECT_FALSE(high);
 }
 
 TEST(HexEditModel, CopyDataOutCopiesAtMostTheCapacityAndReturnsTheFullLength) {
