@@ -171,7 +171,7 @@ TEST_F(SerialPortTest, OpenCodes) {
 
 TEST_F(SerialPortTest, OpenFillsTheRecordAndModemLinesReapplyIt) {
     ASSERT_EQ(port.Open("COM2:19200,N,8,1"), 0);
-    const devlink::Dcb& d = devlink::portDcb;
+    const devlink::Dcb& d = port.PortDcb();
     EXPECT_EQ(d.DCBlength, 28u);
     EXPECT_EQ(d.BaudRate, 19200u);
     EXPECT_EQ(d.fBinary, 1);
