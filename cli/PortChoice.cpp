@@ -75,8 +75,10 @@ std::string PathForPort(const std::string& path, const PortChoice& port) {
     }
     // The extension starts at the last dot of the file name, not of a directory.
     const size_t slash = path.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    // A leading dot (".bin") names a hidden file, not an extension.
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
     if (!hasExtension) return path + "-" + tag;
     return path.substr(0, dot) + "-" + tag + path.substr(dot);
 }
