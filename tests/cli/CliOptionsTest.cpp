@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "cli/CliOptions.h"
 
 namespace {
@@ -74,6 +77,18 @@ TEST(CliOptionsTest, HelpDocumentsEveryOptionAndExitCode) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (const char* code : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 "})
         EXPECT_NE(help.find(code), std::string::npos) << code;
+}
+
+TEST(CliOptionsTest, ManPageDocumentsEveryOptionAndExitCode) {
+    std::ifstream in(ZELKOR_MAN_PAGE);
+    ASSERT_TRUE(in) << ZELKOR_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // roff escapes the dashes of options.
+    for (const char* option : {"\\-\\-port", "\\-\\-baud", "\\-\\-wpo", "\\-\\-hex-base",
+                               "\\-\\-json", "\\-\\-quiet", "\\-\\-help"})
+        EXPECT_NE(page.find(option), std::string::npos) << option;
+    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "130"})
+        EXPECT_NE(page.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
 }
 
 }  // namespace
