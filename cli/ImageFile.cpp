@@ -1,5 +1,6 @@
 #include "cli/ImageFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -67,6 +68,20 @@ bool Load(const std::string& path, uint32_t hexBase, ImageBytes& image, std::str
     std::string why;
     if (!IntelHex::Parse(text.toStdString(), hexBase, image, why)) {
         error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool CanSaveTo(const std::string& path, std::string& error) {
+    const QFileInfo info(Native(path));
+    if (info.isDir()) {
+        error = "cannot save to " + path + ": it is a directory";
+        return false;
+    }
+    if (!info.absoluteDir().exists()) {
+        error = "cannot save to " + path + ": there is no folder " +
+                info.absolutePath().toLocal8Bit().toStdString();
         return false;
     }
     return true;

@@ -185,6 +185,18 @@ int RunTransfer(const CliOptions& options) {
         }
     }
 
+    // So is the place a read saves to.
+    auto readPath = [&](const PortChoice& port) {
+        if (options.command != Command::Read) return std::string();
+        return ports->size() > 1 ? PathForPort(options.file, port) : options.file;
+    };
+    for (const PortChoice& port : *ports) {
+        if (options.command == Command::Read && !ImageFile::CanSaveTo(readPath(port), error)) {
+            PrintError(error);
+            return kExitFile;
+        }
+    }
+
     Interrupt::Install();
     if (Interrupt::Requested()) return kExitInterrupted;
 
@@ -216,11 +228,7 @@ int RunTransfer(const CliOptions& options) {
     std::vector<AdapterReport> reports;
     int exitCode = kExitOk;
     for (const auto& job : jobs) {
-        const std::string readPath =
-            options.command != Command::Read ? std::string()
-            : jobs.size() > 1                ? PathForPort(options.file, job->Port())
-                                             : options.file;
-        reports.push_back(Report(options, *job, baud, fileImage, readPath));
+        reports.push_back(Report(options, *job, baud, fileImage, readPath(job->Port())));
         PrintReport(options, reports.back());
         exitCode = std::max(exitCode, reports.back().exitCode);
     }

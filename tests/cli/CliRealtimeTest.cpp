@@ -225,6 +225,8 @@ TEST_F(CliRealtimeTest, IntelHexRoundTripAndFileErrorsComeBeforeAnyPort) {
         {{"verify", Path("image.hex")}, "image.hex: line 1: address 0x1E00 lies outside the image"},
         {{"write", Path("short.bin")}, "short.bin holds 511 bytes; an EEPROM image is exactly 512"},
         {{"write", Path("none.bin")}, "cannot open " + Path("none.bin")},
+        {{"read", Path("no-folder/r.bin")}, "cannot save to " + Path("no-folder/r.bin")},
+        {{"read", dir}, "it is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
