@@ -153,6 +153,26 @@ void PrintReport(const CliOptions& options, const AdapterReport& r) {
         std::printf("%s: first differing addresses:\n%s", who.c_str(), MismatchListing(r).c_str());
 }
 
+// The console's serving loop, the transfer dialog's timer and post hook in one: every worker's
+// requests are carried out here, on this thread, until every worker has ended.
+void ServeUntilAllEnded(std::vector<std::unique_ptr<AdapterJob>>& jobs, Waker& waker,
+                        ProgressLines& progress) {
+    for (;;) {
+        if (Interrupt::Requested())
+            for (auto& job : jobs) job->Cancel();
+        bool allEnded = true;
+        for (auto& job : jobs) {
+            job->Serve();
+            allEnded = allEnded && job->Finished();
+        }
+        progress.Update(jobs);
+        if (allEnded) break;
+        waker.Wait();
+    }
+    for (auto& job : jobs) job->Join();
+    progress.Finish(jobs);
+}
+
 }  // namespace
 
 int RunTransfer(const CliOptions& options) {
@@ -190,8 +210,16 @@ int RunTransfer(const CliOptions& options) {
         if (options.command != Command::Read) return std::string();
         return ports->size() > 1 ? PathForPort(options.file, port) : options.file;
     };
-    for (const PortChoice& port : *ports) {
-        if (options.command == Command::Read && !ImageFile::CanSaveTo(readPath(port), error)) {
+    for (size_t i = 0; i < ports->size() && options.command == Command::Read; ++i) {
+        const std::string path = readPath((*ports)[i]);
+        for (size_t j = 0; j < i; ++j) {
+            if (readPath((*ports)[j]) == path) {
+                PrintError("--port " + (*ports)[j].label + " and --port " + (*ports)[i].label +
+                           " would both save to " + path);
+                return kExitUsage;
+            }
+        }
+        if (!ImageFile::CanSaveTo(path, error)) {
             PrintError(error);
             return kExitFile;
         }
@@ -209,21 +237,7 @@ int RunTransfer(const CliOptions& options) {
     ProgressLines progress(stderr, !options.quiet, CommandName(options.command));
     for (auto& job : jobs) job->Start([&waker] { waker.Wake(); });
 
-    // The console's serving loop: the transfer dialog's timer and post hook in one.
-    for (;;) {
-        if (Interrupt::Requested())
-            for (auto& job : jobs) job->Cancel();
-        bool allFinished = true;
-        for (auto& job : jobs) {
-            job->Serve();
-            allFinished = allFinished && job->Finished();
-        }
-        progress.Update(jobs);
-        if (allFinished) break;
-        waker.Wait();
-    }
-    for (auto& job : jobs) job->Join();
-    progress.Finish(jobs);
+    ServeUntilAllEnded(jobs, waker, progress);
 
     std::vector<AdapterReport> reports;
     int exitCode = kExitOk;

@@ -235,6 +235,9 @@ TEST_F(CliRealtimeTest, IntelHexRoundTripAndFileErrorsComeBeforeAnyPort) {
         EXPECT_EQ(cli.Run(args), 6);
         EXPECT_TRUE(Contains(cli.Err(), c.error)) << cli.Err();
     }
+    // Two ports whose reads would land in one file are a usage error.
+    EXPECT_EQ(cli.Run({"read", Path("r.bin"), "--port", pty, "--port", "/dev/" + pty.substr(5, 3) + "-" + pty.substr(9)}), 1);
+    EXPECT_TRUE(Contains(cli.Err(), "would both save to")) << cli.Err();
     EXPECT_EQ(ReadFile(EepromFile(0)), next);
 }
 
