@@ -24,6 +24,11 @@
 #include "tools/hexview/FileBuffer.h"
 #include "tools/hexview/HexViewWindow.h"
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace hexview::test {
 namespace {
 
@@ -110,7 +115,13 @@ TEST(HexView, ShowsTheFileItWasGiven) {
 
     w.resize(760, 420);
     w.show();
+    QApplication::setActiveWindow(&w);
     Settle();
+    // The keys go to the control, which shows its caret on the first byte.
+    auto* window = dynamic_cast<platform::QtWindow*>(w.View()->GetHexEditCtrl().GetWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window);
+    EXPECT_TRUE(window->CaretVisible());
     // Offsets count from 0 with as many digits as the file needs; bytes show as hex and text.
     auto dc = PaintControl(w);
     EXPECT_EQ(dc->FindText("0000:").size(), 1u);

@@ -89,8 +89,10 @@ void HexViewWindow::ConfigureControl() {
     control.SetCharacterColors(kGrey, kBlack, false);
     control.SetAddressDigits(AddressDigits(0), true);
     if (auto* window = dynamic_cast<QWidget*>(control.GetWindow())) {
+        // The keys go to the control from the start.
         window->setFocusPolicy(Qt::StrongFocus);
         setFocusProxy(window);
+        window->setFocus();
     }
 }
 
