@@ -49,7 +49,7 @@ struct ViewFixture {
     bool created = false;
 };
 
-TEST(HexEditView, IsCreatableByNameOnly) {
+TEST(HexEditView, IsCreatableByName) {
     CHexEditBaseView::RegisterRuntimeClass();
     CHexEditBaseView::RegisterRuntimeClass();  // a second registration changes nothing
     std::unique_ptr<View> a = RuntimeClassRegistry::CreateObject("CHexEditBaseView");
@@ -157,8 +157,8 @@ TEST(HexEditView, AControlThatCannotBeCreatedFailsTheView) {
         else if (cause == Cause::ClassUnknown)
             swap = std::make_unique<ClassSwap>("CHexEditBase", WindowFactory());
         else
-            ASSERT_TRUE(view->GetHexEditCtrl().Create(ES_MULTILINE, Rect{0, 0, 10, 10},
-                                                      &elsewhere, 1));
+            ASSERT_TRUE(
+                view->GetHexEditCtrl().Create(ES_MULTILINE, Rect{0, 0, 10, 10}, &elsewhere, 1));
 
         EXPECT_FALSE(view->Create(kViewStyle, Rect{0, 0, 400, 300}, &frame, kViewId));
         EXPECT_FALSE(view->WindowExists());

@@ -341,8 +341,8 @@ TEST(HexView, TheProgramRefusesABadFileOnItsCommandLine) {
         const auto [code, err] = RunViewer(c.args);
         EXPECT_EQ(code, 1);
         // One line names the program and says what is wrong (Qt may add notes of its own).
-        EXPECT_TRUE(err.contains(QRegularExpression(
-            "(^|\n)zelkor-hexview: " + QRegularExpression::escape(c.message))))
+        EXPECT_TRUE(err.contains(
+            QRegularExpression("(^|\n)zelkor-hexview: " + QRegularExpression::escape(c.message))))
             << err.toStdString();
     }
     const auto [code, err] = RunViewer({"--help"});

@@ -115,8 +115,8 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
     control.SetTopRow(0, true);
     control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
-    setWindowTitle(QStringLiteral("%1 - %2")
-                       .arg(QFileInfo(file_->Path()).fileName(), QString::fromLatin1(kTitle)));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
+                                                 QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());
     status_->setText(StatusText());
 }
@@ -124,8 +124,8 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
 QString HexViewWindow::StatusText() const {
     if (!file_) return QString();
     const QLocale locale = QLocale::system();
-    QString text = QStringLiteral("%1 - %2 bytes").arg(file_->Path(),
-                                                      locale.toString(file_->FileSize()));
+    QString text =
+        QStringLiteral("%1 - %2 bytes").arg(file_->Path(), locale.toString(file_->FileSize()));
     if (file_->Length() < file_->FileSize())
         text += QStringLiteral(", the first %1 shown").arg(locale.toString(file_->Length()));
     return text + QStringLiteral(", read-only");
