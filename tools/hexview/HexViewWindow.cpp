@@ -33,9 +33,9 @@ constexpr char kFilter[] = "All Files (*.*)|*.*|Bin Files (*.bin)|*.bin||";
 
 // Hex digits of the highest address, at least 4 (a 512-byte dump reads 0000 to 01F0).
 uint8_t AddressDigits(uint32_t length) {
+    const uint64_t last = length > 0 ? length - 1 : 0;
     uint8_t digits = 4;
-    for (uint32_t last = length > 0 ? length - 1 : 0; (last >> (4 * digits)) != 0 && digits < 8;)
-        ++digits;
+    while (digits < 8 && (last >> (4 * digits)) != 0) ++digits;
     return digits;
 }
 
