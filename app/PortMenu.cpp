@@ -65,7 +65,7 @@ bool IsMappedTo(const QString& mapping, const SerialDeviceChoice& device) {
     return !target.isEmpty() && target == QFileInfo(device.systemPath).canonicalFilePath();
 }
 
-QString StateLine(int n, const QString& device) {
+[[maybe_unused]] QString StateLine(int n, const QString& device) {
     const devlink::PortDeviceState state = devlink::ProbePortDevice(device);
     switch (state.access) {
         case devlink::PortDeviceState::Present:
@@ -113,7 +113,12 @@ std::vector<SerialDeviceChoice> PresentSerialDevices(const QString& byIdDir) {
 
 QString PortTooltip(int n) {
     const QString device = devlink::PortMap::DeviceForNumber(n);
+#ifdef Q_OS_WIN
+    // The name is the device there: nothing to map, nothing to look at beforehand.
+    return device;
+#else
     return device + QLatin1Char('\n') + StateLine(n, device);
+#endif
 }
 
 PortMenu::PortMenu(QWidget* owner, const std::array<QWidget*, 4>& buttons)
@@ -234,9 +239,11 @@ bool PortMenu::eventFilter(QObject* watched, QEvent* event) {
     const int n = PortOf(watched);
     if (n == 0) return QObject::eventFilter(watched, event);
     switch (event->type()) {
+#ifndef Q_OS_WIN
         case QEvent::ContextMenu:
             Popup(n, static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
+#endif
         case QEvent::ToolTip:
             // The device may have come, gone or changed owner since the last look.
             RefreshTooltip(n);
