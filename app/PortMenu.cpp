@@ -54,7 +54,8 @@ QString DeviceLabel(const SerialDeviceChoice& device) {
     if (!device.serialNumber.trimmed().isEmpty())
         details << QStringLiteral("serial %1").arg(device.serialNumber.trimmed());
     QString label = device.MappingPath();
-    if (!details.isEmpty()) label += QStringLiteral("  (%1)").arg(details.join(QStringLiteral(", ")));
+    if (!details.isEmpty())
+        label += QStringLiteral("  (%1)").arg(details.join(QStringLiteral(", ")));
     return MenuText(label);
 }
 
@@ -69,19 +70,24 @@ bool IsMappedTo(const QString& mapping, const SerialDeviceChoice& device) {
     const devlink::PortDeviceState state = devlink::ProbePortDevice(device);
     switch (state.access) {
         case devlink::PortDeviceState::Present:
-            return QStringLiteral("Present. Right-click to map %1 to another device.").arg(PortName(n));
+            return QStringLiteral("Present. Right-click to map %1 to another device.")
+                .arg(PortName(n));
         case devlink::PortDeviceState::Missing:
-            return QStringLiteral("Not present: plug the adapter in, or right-click to map %1 to another device.")
+            return QStringLiteral(
+                       "Not present: plug the adapter in, or right-click to map %1 to another "
+                       "device.")
                 .arg(PortName(n));
         case devlink::PortDeviceState::NoAccess:
             break;
     }
     if (!state.group.isEmpty()) {
-        return QStringLiteral("Present, but this user may not open it: join the group \"%1\" "
-                              "(sudo usermod -aG %1 $USER), then log in again.")
+        return QStringLiteral(
+                   "Present, but this user may not open it: join the group \"%1\" "
+                   "(sudo usermod -aG %1 $USER), then log in again.")
             .arg(state.group);
     }
-    return QStringLiteral("Present, but this user may not open it: it needs read and write access.");
+    return QStringLiteral(
+        "Present, but this user may not open it: it needs read and write access.");
 }
 
 }  // namespace
@@ -166,7 +172,8 @@ std::unique_ptr<QMenu> PortMenu::BuildMenu(int n) const {
         action->setCheckable(true);
         action->setChecked(true);
     }
-    if (devices.empty()) menu->addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
+    if (devices.empty())
+        menu->addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
     menu->addSeparator();
     QAction* other = menu->addAction(kOtherText);
     other->setProperty(kOtherProperty, true);

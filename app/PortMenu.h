@@ -33,7 +33,8 @@ using SerialDeviceLister = std::function<std::vector<SerialDeviceChoice>()>;
 QString StableLinkFor(const QString& devicePath, const QString& byIdDir);
 
 // The serial devices the system reports now, each with the link in byIdDir that leads to it.
-std::vector<SerialDeviceChoice> PresentSerialDevices(const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
+std::vector<SerialDeviceChoice> PresentSerialDevices(
+    const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
 
 // Tooltip of port button n (1 to 4): the mapped device and whether this user can use it now.
 QString PortTooltip(int n);

@@ -33,7 +33,8 @@ PortDeviceState ProbePortDevice(const QString& path) {
     state.access = PortDeviceState::NoAccess;
     constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
     if ((info.st_mode & kGroupReadWrite) == kGroupReadWrite) {
-        if (const struct group* owner = getgrgid(info.st_gid)) state.group = QString::fromLocal8Bit(owner->gr_name);
+        if (const struct group* owner = getgrgid(info.st_gid))
+            state.group = QString::fromLocal8Bit(owner->gr_name);
     }
 #endif
     return state;

@@ -23,7 +23,6 @@
 
 using apptest::RunProgram;
 
-
 // Readable failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -108,7 +107,8 @@ class PortMenuTest : public ::testing::Test {
         acm = MakeDevice("ttyACM0");
         usbById = dir.filePath("by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
         ASSERT_TRUE(QFile::link(usb, usbById));
-        devices = {{usb, app::StableLinkFor(usb, dir.filePath("by-id")), "FT232R USB UART", "FTDI", "A50285BI"},
+        devices = {{usb, app::StableLinkFor(usb, dir.filePath("by-id")), "FT232R USB UART", "FTDI",
+                    "A50285BI"},
                    {acm, app::StableLinkFor(acm, dir.filePath("by-id")), "Pico", "Tools & Co", ""}};
         previous = app::PortMenu::SetDeviceLister([this] { return devices; });
     }
@@ -146,9 +146,18 @@ TEST_F(PortMenuTest, MenuOffersThePresentDevicesWithTheMappingTicked) {
         std::vector<Entry> entries;
     };
     const Case cases[] = {
-        {1, {{usbText, usbById, true, true}, {acmText, acm, false, true}, {"Other device...", "", false, true}}},
-        {2, {{usbText, usbById, true, true}, {acmText, acm, false, true}, {"Other device...", "", false, true}}},
-        {3, {{usbText, usbById, false, true}, {acmText, acm, true, true}, {"Other device...", "", false, true}}},
+        {1,
+         {{usbText, usbById, true, true},
+          {acmText, acm, false, true},
+          {"Other device...", "", false, true}}},
+        {2,
+         {{usbText, usbById, true, true},
+          {acmText, acm, false, true},
+          {"Other device...", "", false, true}}},
+        {3,
+         {{usbText, usbById, false, true},
+          {acmText, acm, true, true},
+          {"Other device...", "", false, true}}},
         {4,
          {{usbText, usbById, false, true},
           {acmText, acm, false, true},
@@ -183,7 +192,8 @@ TEST_F(PortMenuTest, ARightClickMapsThePortAndOnlyTheClickSelectsIt) {
         ChooseWhenMenuOpens([&](QAction* a) { return a->data().toString() == usbById; });
         RightClick(com2);
         EXPECT_EQ(Mapping(2), usbById);
-        EXPECT_EQ(com2->toolTip(), usbById + "\nPresent. Right-click to map COM2 to another device.");
+        EXPECT_EQ(com2->toolTip(),
+                  usbById + "\nPresent. Right-click to map COM2 to another device.");
         // Mapping is not choosing: COM1 stays the selected port.
         EXPECT_TRUE(d.IsDlgButtonChecked(res::IDC_COM1));
         EXPECT_EQ(program.settings.portNumber, "1");
@@ -192,7 +202,8 @@ TEST_F(PortMenuTest, ARightClickMapsThePortAndOnlyTheClickSelectsIt) {
         QWidget* com3 = d.Item(res::IDC_COM3);
         com3->setFocus();
         ChooseWhenMenuOpens([&](QAction* a) { return a->data().toString() == acm; });
-        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2), com3->mapToGlobal(QPoint(2, 2)));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                              com3->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(com3, &key);
         EXPECT_EQ(Mapping(3), acm);
 
@@ -220,7 +231,10 @@ TEST_F(PortMenuTest, OtherDeviceTakesATypedPath) {
     AnswerPathDialog(typed);
     menu.Popup(4, QPoint(10, 10));
     EXPECT_EQ(Mapping(4), typed);
-    EXPECT_EQ(com4.toolTip(), typed + "\nNot present: plug the adapter in, or right-click to map COM4 to another device.");
+    EXPECT_EQ(
+        com4.toolTip(),
+        typed +
+            "\nNot present: plug the adapter in, or right-click to map COM4 to another device.");
 
     // Cancel, or an empty path, keeps the mapping.
     ChooseWhenMenuOpens(&app::PortMenu::IsOtherAction);
@@ -243,7 +257,10 @@ TEST_F(PortMenuTest, ADeviceThatVanishedWhileTheMenuWasOpenIsMappedAndShownMissi
                         });
     menu.Popup(1, QPoint(10, 10));
     EXPECT_EQ(Mapping(1), usbById);
-    EXPECT_EQ(com1.toolTip(), usbById + "\nNot present: plug the adapter in, or right-click to map COM1 to another device.");
+    EXPECT_EQ(
+        com1.toolTip(),
+        usbById +
+            "\nNot present: plug the adapter in, or right-click to map COM1 to another device.");
 
     // Plugged in again: the next look at the tooltip says so.
     MakeDevice("ttyUSB0");

@@ -98,7 +98,8 @@ TEST_F(PortDeviceStateTest, AFileThisUserMayNotOpenIsPresentButNotAccessible) {
 
 TEST_F(PortDeviceStateTest, ADeviceOfTheDialoutGroupNamesTheGroup) {
     const struct group* dialout = getgrnam("dialout");
-    if (geteuid() != 0 || !dialout) GTEST_SKIP() << "needs root to hand a file to the dialout group";
+    if (geteuid() != 0 || !dialout)
+        GTEST_SKIP() << "needs root to hand a file to the dialout group";
     const QString tty = MakeFile(dir, "ttyUSB0", 0660);
     ASSERT_EQ(chown(tty.toLocal8Bit().constData(), 0, dialout->gr_gid), 0);
     PortDeviceState state = ProbeAsOrdinaryUser(tty);
