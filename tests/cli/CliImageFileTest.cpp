@@ -10,7 +10,7 @@ namespace {
 
 namespace ImageFile = cli::ImageFile;
 
-class ImageFileTest : public ::testing::Test {
+class CliImageFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/zelkor-cli-image-XXXXXX";
@@ -27,7 +27,7 @@ class ImageFileTest : public ::testing::Test {
     std::string dir_;
 };
 
-TEST_F(ImageFileTest, RawAndIntelHexSaveAndLoadTheSameImage) {
+TEST_F(CliImageFileTest, RawAndIntelHexSaveAndLoadTheSameImage) {
     cli::ImageBytes image;
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(255 - i);
     for (const char* name : {"a.bin", "a.HEX", "a.ihx", "noext"}) {
@@ -48,7 +48,7 @@ TEST_F(ImageFileTest, RawAndIntelHexSaveAndLoadTheSameImage) {
     }
 }
 
-TEST_F(ImageFileTest, IncompleteOrUnreadableFilesAreRefusedWithAReason) {
+TEST_F(CliImageFileTest, IncompleteOrUnreadableFilesAreRefusedWithAReason) {
     struct Case {
         std::string path;
         const char* reason;
