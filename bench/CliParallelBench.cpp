@@ -25,25 +25,43 @@ constexpr int kRunLimitMs = 60000;
 
 std::string imagePath;
 std::vector<std::unique_ptr<testsupport::AdapterSimProcess>> sims;
-std::vector<std::string> eepromFiles;
 double singleMs = 0;
 double parallelMs = 0;
 
-void Write(benchmark::State& state, int adapters, double* meanMs) {
+// One zelkor-cli write on the first `adapters` simulated adapters; its time in ms, or -1.
+double TimedWrite(int adapters, std::string& error) {
     std::vector<std::string> args{"write", imagePath, "--baud", std::to_string(kBaud), "--quiet"};
     for (int i = 0; i < adapters; ++i) args.insert(args.end(), {"--port", sims[i]->PtyPath()});
-    double totalMs = 0;
+    clitest::CliProcess cli;
+    if (cli.Run(args, kRunLimitMs) != 0) {
+        error = "zelkor-cli write on " + std::to_string(adapters) + " failed: " + cli.Err();
+        return -1;
+    }
+    return cli.ElapsedMs();
+}
+
+// Each iteration runs the single write and then the 4-adapter write, so that both meet the
+// same load on the machine.
+void SingleThenParallel(benchmark::State& state) {
+    double single = 0, parallel = 0;
     for (auto _ : state) {
-        clitest::CliProcess cli;
-        const int code = cli.Run(args, kRunLimitMs);
-        if (code != 0) {
-            state.SkipWithError(("zelkor-cli write failed: " + cli.Err()).c_str());
+        std::string error;
+        const double one = TimedWrite(1, error);
+        const double four = one < 0 ? -1 : TimedWrite(kParallelAdapters, error);
+        if (four < 0) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        state.SetIterationTime(cli.ElapsedMs() / 1000.0);
-        totalMs += cli.ElapsedMs();
+        state.SetIterationTime((one + four) / 1000.0);
+        single += one;
+        parallel += four;
     }
-    *meanMs = totalMs / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    singleMs = single / n;
+    parallelMs = parallel / n;
+    state.counters["single_ms"] = singleMs;
+    state.counters["parallel_ms"] = parallelMs;
+    state.counters["ratio"] = parallelMs / singleMs;
     state.counters["floor_ms"] = bench::FloorMs('W', kBaud);
 }
 
@@ -61,23 +79,19 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 512; ++i) out.put(static_cast<char>(i * 41 + 3));
     }
     for (int i = 0; i < kParallelAdapters; ++i) {
-        eepromFiles.push_back(std::string(dir) + "/eeprom" + std::to_string(i) + ".bin");
+        const std::string eeprom = std::string(dir) + "/eeprom" + std::to_string(i) + ".bin";
         sims.push_back(std::make_unique<testsupport::AdapterSimProcess>());
-        if (!sims.back()->Start({"--eeprom", eepromFiles.back()})) {
+        if (!sims.back()->Start({"--eeprom", eeprom})) {
             std::fprintf(stderr, "bench_cli_parallel: adapter-sim did not start (%s)\n",
                          testsupport::AdapterSimProcess::ExecutablePath().c_str());
             return 1;
         }
     }
 
-    benchmark::RegisterBenchmark("zelkor-cli_write/1_adapter", Write, 1, &singleMs)
+    benchmark::RegisterBenchmark("zelkor-cli_write/1_then_4_adapters", SingleThenParallel)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("zelkor-cli_write/4_adapters", Write, kParallelAdapters, &parallelMs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
