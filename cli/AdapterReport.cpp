@@ -25,9 +25,8 @@ std::string Pad(std::string s, size_t width) {
 std::string AdapterReport::ToJson() const {
     QJsonArray list;
     for (const Mismatch& m : mismatches) {
-        list.append(QJsonObject{{"address", static_cast<qint64>(m.address)},
-                                {"file", m.file},
-                                {"eeprom", m.eeprom}});
+        list.append(QJsonObject{
+            {"address", static_cast<qint64>(m.address)}, {"file", m.file}, {"eeprom", m.eeprom}});
     }
     QJsonObject object{
         {"port", Text(port)},
@@ -59,8 +58,8 @@ std::string SummaryTable(const std::vector<AdapterReport>& reports) {
         char figures[64];
         std::snprintf(figures, sizeof figures, "  %4d  %-16s  %5.1f s  ", r.exitCode,
                       ResultWord(r.exitCode), r.durationMs / 1000.0);
-        out += Pad(r.port, portWidth) + "  " + Pad(r.device, deviceWidth) + figures + r.detail +
-               "\n";
+        out +=
+            Pad(r.port, portWidth) + "  " + Pad(r.device, deviceWidth) + figures + r.detail + "\n";
         if (r.exitCode == 0) ++ok;
     }
     out += std::to_string(ok) + " of " + std::to_string(reports.size()) + " adapters succeeded\n";
@@ -76,8 +75,8 @@ std::string MismatchListing(const AdapterReport& report) {
                       static_cast<unsigned>(m.eeprom));
         out += line;
     }
-    out += "  " + std::to_string(report.mismatchCount) + (report.mismatchCount == 1 ? " byte" : " bytes") +
-           " differ";
+    out += "  " + std::to_string(report.mismatchCount) +
+           (report.mismatchCount == 1 ? " byte" : " bytes") + " differ";
     if (report.mismatchCount > report.mismatches.size())
         out += " (the first " + std::to_string(report.mismatches.size()) + " listed)";
     out += "\n";

@@ -16,8 +16,8 @@ struct AdapterReport {
     std::string file;       // the image file (for a read: the one written)
     uint32_t baud = 0;
     int exitCode = 0;
-    std::string message;    // the worker's own text (its message box), if any
-    std::string detail;     // one line for people: what happened
+    std::string message;  // the worker's own text (its message box), if any
+    std::string detail;   // one line for people: what happened
     double durationMs = 0;
     uint32_t mismatchCount = 0;
     std::vector<Mismatch> mismatches;  // the first kListedMismatches of them

@@ -47,9 +47,10 @@ bool Load(const std::string& path, uint32_t hexBase, ImageBytes& image, std::str
             return false;
         }
         if (static_cast<size_t>(bytes.size()) != image.size()) {
-            error = path + (static_cast<size_t>(bytes.size()) > image.size()
-                                ? " holds more than 512 bytes"
-                                : " holds " + std::to_string(bytes.size()) + " bytes") +
+            error = path +
+                    (static_cast<size_t>(bytes.size()) > image.size()
+                         ? " holds more than 512 bytes"
+                         : " holds " + std::to_string(bytes.size()) + " bytes") +
                     "; an EEPROM image is exactly 512";
             return false;
         }

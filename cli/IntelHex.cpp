@@ -151,9 +151,8 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
     if (!given.all()) {
         size_t first = 0;
         while (given[first]) ++first;
-        error = "gives " + std::to_string(given.count()) + " of the " +
-                std::to_string(kImageSize) + " bytes; the first missing address is " +
-                Hex(uint64_t{base} + first, 4);
+        error = "gives " + std::to_string(given.count()) + " of the " + std::to_string(kImageSize) +
+                " bytes; the first missing address is " + Hex(uint64_t{base} + first, 4);
         return false;
     }
     image = bytes;

@@ -102,7 +102,8 @@ int ListPorts(const CliOptions& options) {
         if (!e.description.empty()) std::printf("    description:   %s\n", e.description.c_str());
         if (!e.manufacturer.empty()) std::printf("    manufacturer:  %s\n", e.manufacturer.c_str());
         if (!e.serialNumber.empty()) std::printf("    serial number: %s\n", e.serialNumber.c_str());
-        for (const std::string& link : e.byIdPaths) std::printf("    by-id:         %s\n", link.c_str());
+        for (const std::string& link : e.byIdPaths)
+            std::printf("    by-id:         %s\n", link.c_str());
     }
     if (entries.empty() && !options.json && !options.quiet) std::printf("no serial devices\n");
     return kExitOk;

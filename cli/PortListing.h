@@ -9,8 +9,8 @@ namespace cli {
 
 // A serial device as `ports` lists it.
 struct PortEntry {
-    std::string device;                 // "/dev/ttyUSB0"
-    bool present = true;                // false: a COM name leads to a device that is not there
+    std::string device;                  // "/dev/ttyUSB0"
+    bool present = true;                 // false: a COM name leads to a device that is not there
     std::vector<std::string> byIdPaths;  // stable links to it, e.g. /dev/serial/by-id/usb-...
     std::string description;
     std::string manufacturer;

@@ -71,7 +71,8 @@ std::string Detail(const AdapterReport& r, const AdapterJob& job) {
                        ? "no answer from the adapter: the line never fell quiet (" + r.message + ")"
                        : "no answer from the adapter (sync, handshake or confirmation failed)";
         case kExitTransfer:
-            return "transfer failed: " + (r.message.empty() ? std::string("ended early") : r.message);
+            return "transfer failed: " +
+                   (r.message.empty() ? std::string("ended early") : r.message);
         case kExitInterrupted:
             return "interrupted";
         default:

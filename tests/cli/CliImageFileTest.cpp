@@ -39,7 +39,8 @@ TEST_F(CliImageFileTest, RawAndIntelHexSaveAndLoadTheSameImage) {
         ASSERT_TRUE(ImageFile::Load(path, 0x1E00, back, error)) << error;
         EXPECT_EQ(back, image);
         std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         const bool hex = ImageFile::FormatFor(path) == cli::FileFormat::IntelHex;
         EXPECT_EQ(hex, text.rfind(":101E0000", 0) == 0);
         if (!hex) {
@@ -53,7 +54,8 @@ TEST_F(CliImageFileTest, IncompleteOrUnreadableFilesAreRefusedWithAReason) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {Put("short.bin", std::string(511, 'x')), "holds 511 bytes; an EEPROM image is exactly 512"},
+        {Put("short.bin", std::string(511, 'x')),
+         "holds 511 bytes; an EEPROM image is exactly 512"},
         {Put("long.bin", std::string(513, 'x')), "holds more than 512 bytes"},
         {Put("empty.bin", ""), "holds 0 bytes"},
         {Put("half.hex", ":020000000102FB\n:00000001FF\n"), "gives 2 of the 512 bytes"},

@@ -46,7 +46,8 @@ std::vector<QJsonObject> JsonLines(const std::string& out) {
         size_t eol = out.find('\n', pos);
         if (eol == std::string::npos) eol = out.size();
         QJsonParseError error;
-        auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(pos, eol - pos)), &error);
+        auto doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(pos, eol - pos)), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
         objects.push_back(doc.object());
         pos = eol + 1;
@@ -78,7 +79,9 @@ class CliRealtimeTest : public ::testing::Test {
         EXPECT_TRUE(sims.back()->Start(faults));
         return sims.back()->PtyPath();
     }
-    std::string EepromFile(size_t sim) const { return dir + "/eeprom" + std::to_string(sim) + ".bin"; }
+    std::string EepromFile(size_t sim) const {
+        return dir + "/eeprom" + std::to_string(sim) + ".bin";
+    }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
     std::string dir;
@@ -96,7 +99,8 @@ TEST_F(CliRealtimeTest, ReadWriteAndVerifyMatchTheSimulatedEeprom) {
 
     ASSERT_EQ(cli.Run(with({"read", Path("read.bin")})), 0) << cli.Err();
     EXPECT_EQ(ReadFile(Path("read.bin")), Pattern(13));
-    EXPECT_TRUE(Contains(cli.Out(), pty + ": EEPROM read OK, saved to " + Path("read.bin"))) << cli.Out();
+    EXPECT_TRUE(Contains(cli.Out(), pty + ": EEPROM read OK, saved to " + Path("read.bin")))
+        << cli.Out();
     EXPECT_EQ(cli.Err(), "");  // not a terminal: no progress lines
 
     WriteFile(Path("new.bin"), Pattern(29));
@@ -127,8 +131,14 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
         {"read", {"--stall-read-at-block", "5"}, 4, "transfer failed: Timeout !"},
         {"read", {"--disconnect-at-byte", "200"}, 4, "transfer failed: bytes cnt: -2"},
         {"write", {"--no-echo-at-byte", "40"}, 4, "transfer failed: No ACK !"},
-        {"write", {"--wrong-echo-at-byte", "17"}, 5, "Verify failed ! [addr: 1E11, buff: 7C, eeprom: 83]"},
-        {"read", {"--silent"}, 3, "no answer from the adapter (sync, handshake or confirmation failed)"},
+        {"write",
+         {"--wrong-echo-at-byte", "17"},
+         5,
+         "Verify failed ! [addr: 1E11, buff: 7C, eeprom: 83]"},
+        {"read",
+         {"--silent"},
+         3,
+         "no answer from the adapter (sync, handshake or confirmation failed)"},
         {"probe", {"--confirm-reply", "swapped"}, 3, "no answer from the adapter"},
         {"probe", {"--never-quiet"}, 3, "the line never fell quiet (Time Out -  No response)"},
     };
@@ -169,15 +179,18 @@ TEST_F(CliRealtimeTest, VerifyReportsTheFirstMismatchesAndTheirCount) {
     const std::string pty = StartSim(eeprom);
 
     EXPECT_EQ(cli.Run({"verify", Path("file.bin"), "--port", pty, "--baud", "115200"}), 5);
-    EXPECT_TRUE(Contains(cli.Err(), "the EEPROM differs from " + Path("file.bin") + " in 20 bytes"));
+    EXPECT_TRUE(
+        Contains(cli.Err(), "the EEPROM differs from " + Path("file.bin") + " in 20 bytes"));
     char first[64];
-    std::snprintf(first, sizeof first, "  0x1E64  file %02X  eeprom %02X\n", file[100], eeprom[100]);
+    std::snprintf(first, sizeof first, "  0x1E64  file %02X  eeprom %02X\n", file[100],
+                  eeprom[100]);
     EXPECT_TRUE(Contains(cli.Out(), first)) << cli.Out();
     EXPECT_TRUE(Contains(cli.Out(), "  0x1E91  file")) << cli.Out();   // the 16th: 100 + 45
     EXPECT_FALSE(Contains(cli.Out(), "  0x1E94  file")) << cli.Out();  // the 17th is not listed
     EXPECT_TRUE(Contains(cli.Out(), "20 bytes differ (the first 16 listed)")) << cli.Out();
 
-    EXPECT_EQ(cli.Run({"verify", Path("file.bin"), "--port", pty, "--baud", "115200", "--json"}), 5);
+    EXPECT_EQ(cli.Run({"verify", Path("file.bin"), "--port", pty, "--baud", "115200", "--json"}),
+              5);
     auto objects = JsonLines(cli.Out());
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["result"].toString(), "mismatch");
@@ -236,7 +249,9 @@ TEST_F(CliRealtimeTest, IntelHexRoundTripAndFileErrorsComeBeforeAnyPort) {
         EXPECT_TRUE(Contains(cli.Err(), c.error)) << cli.Err();
     }
     // Two ports whose reads would land in one file are a usage error.
-    EXPECT_EQ(cli.Run({"read", Path("r.bin"), "--port", pty, "--port", "/dev/" + pty.substr(5, 3) + "-" + pty.substr(9)}), 1);
+    EXPECT_EQ(cli.Run({"read", Path("r.bin"), "--port", pty, "--port",
+                       "/dev/" + pty.substr(5, 3) + "-" + pty.substr(9)}),
+              1);
     EXPECT_TRUE(Contains(cli.Err(), "would both save to")) << cli.Err();
     EXPECT_EQ(ReadFile(EepromFile(0)), next);
 }
@@ -246,8 +261,8 @@ TEST_F(CliRealtimeTest, ThreeAdaptersAtOnceOneFaulty) {
     const std::string bad = StartSim(Pattern(3), {"--silent"});
     const std::string good2 = StartSim(Pattern(3));
     WriteFile(Path("new.bin"), Pattern(31));
-    const std::vector<std::string> args{"write", Path("new.bin"), "--port", good1, "--port", bad,
-                                        "--port", good2, "--baud", "115200"};
+    const std::vector<std::string> args{"write", Path("new.bin"), "--port", good1,    "--port",
+                                        bad,     "--port",        good2,    "--baud", "115200"};
     EXPECT_EQ(cli.Run(args), 3);  // the worst of 0, 3, 0
     EXPECT_EQ(ReadFile(EepromFile(0)), Pattern(31));
     EXPECT_EQ(ReadFile(EepromFile(1)), Pattern(3));

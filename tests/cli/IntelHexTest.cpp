@@ -65,8 +65,8 @@ TEST(IntelHexTest, FormatThenParseGivesTheImageBackAtAnyBase) {
 TEST(IntelHexTest, AcceptsAddressRecordsStartRecordsAndWindowsLineEnds) {
     // The image at 0x00011E00 through an extended linear record, in CRLF lines, with a start
     // address record and a blank line.
-    std::string text = Record(4, 0, {0x00, 0x01}) + Record(5, 0, {0, 0, 0, 0}) + "\n" +
-                       FullImage(0x1E00) + kEnd;
+    std::string text =
+        Record(4, 0, {0x00, 0x01}) + Record(5, 0, {0, 0, 0, 0}) + "\n" + FullImage(0x1E00) + kEnd;
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ImageBytes image{};
@@ -93,8 +93,10 @@ TEST(IntelHexTest, RefusesBrokenFilesWithTheLineAndReason) {
         {"outside the image", full + Record(0, 0x0200, {1}) + kEnd,
          "line 33: address 0x0200 lies outside the image"},
         {"no end record", full, "no end-of-file record"},
-        {"a gap", Record(0, 0, {1, 2}) + kEnd, "gives 2 of the 512 bytes; the first missing address is 0x0002"},
-        {"given twice, differently", full + Record(0, 5, {0xEE}) + kEnd, "line 33: address 0x0005 is given twice"},
+        {"a gap", Record(0, 0, {1, 2}) + kEnd,
+         "gives 2 of the 512 bytes; the first missing address is 0x0002"},
+        {"given twice, differently", full + Record(0, 5, {0xEE}) + kEnd,
+         "line 33: address 0x0005 is given twice"},
         {"not a record", "hello\n", "line 1: not a record"},
         {"not hex", ":0G0000000000\n", "not a hexadecimal digit"},
         {"count does not match", ":0200000001FD\n", "byte count does not match"},
@@ -114,7 +116,8 @@ TEST(IntelHexTest, RefusesBrokenFilesWithTheLineAndReason) {
     // The same byte given twice with one value is no conflict; data after the end is ignored.
     ImageBytes image{};
     std::string error;
-    EXPECT_TRUE(IntelHex::Parse(full + Record(0, 5, {5}) + kEnd + "junk\n", 0, image, error)) << error;
+    EXPECT_TRUE(IntelHex::Parse(full + Record(0, 5, {5}) + kEnd + "junk\n", 0, image, error))
+        << error;
 }
 
 }  // namespace

@@ -23,8 +23,10 @@ TEST(OutcomeTest, WorkerEndsMapToTheDocumentedExitCodes) {
         {Command::Verify, devlink::ResultEnded, true, "EEPROM read OK", false, cli::kExitOk},
         {Command::Write, devlink::ResultEnded, true, "EEPROM write OK", false, cli::kExitOk},
         {Command::Probe, devlink::ResultEnded, true, "", false, cli::kExitOk},
-        {Command::Write, devlink::ResultPortOpenFailed, false, "Can't open COM", false, cli::kExitPortOpen},
-        {Command::Read, devlink::ResultNoSync, false, "Time Out -  No response", false, cli::kExitNoAnswer},
+        {Command::Write, devlink::ResultPortOpenFailed, false, "Can't open COM", false,
+         cli::kExitPortOpen},
+        {Command::Read, devlink::ResultNoSync, false, "Time Out -  No response", false,
+         cli::kExitNoAnswer},
         {Command::Probe, devlink::ResultFailed, false, "", false, cli::kExitNoAnswer},
         {Command::Read, devlink::ResultFailed, false, "", false, cli::kExitNoAnswer},
         {Command::Read, devlink::ResultFailed, true, "Timeout !", false, cli::kExitTransfer},
@@ -32,7 +34,8 @@ TEST(OutcomeTest, WorkerEndsMapToTheDocumentedExitCodes) {
         {Command::Write, devlink::ResultFailed, true, "No ACK !", false, cli::kExitTransfer},
         {Command::Write, devlink::ResultFailed, true,
          "Verify failed ! [addr: 1E11, buff: 12, eeprom: 34]", false, cli::kExitMismatch},
-        {Command::Write, devlink::ResultFailed, true, "EEPROM File Len != 512", false, cli::kExitFile},
+        {Command::Write, devlink::ResultFailed, true, "EEPROM File Len != 512", false,
+         cli::kExitFile},
         // A cancel ends without the final box, during the sync loop or between blocks.
         {Command::Read, devlink::ResultEnded, false, "", true, cli::kExitInterrupted},
         {Command::Write, devlink::ResultEnded, true, "", true, cli::kExitInterrupted},
@@ -41,8 +44,9 @@ TEST(OutcomeTest, WorkerEndsMapToTheDocumentedExitCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(cli::CommandName(c.command)) + " " + c.message);
-        EXPECT_EQ(cli::ClassifyWorkerEnd(c.command, c.result, c.connected, c.message, c.interrupted),
-                  c.exitCode);
+        EXPECT_EQ(
+            cli::ClassifyWorkerEnd(c.command, c.result, c.connected, c.message, c.interrupted),
+            c.exitCode);
     }
 }
 
