@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+
+#include "platform/AtomicFile.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -74,16 +75,9 @@ int32_t LoadImageFile(const QString& path, EepromImage& image) {
 }
 
 bool SaveImageFile(const QString& path, const EepromImage& image, QString* reason) {
-    QSaveFile file(path);
     const auto length = std::min(image.validLength, EepromImage::kSize);
-    bool ok = file.open(QIODevice::WriteOnly) &&
-              file.write(reinterpret_cast<const char*>(image.data.data()), length) == length &&
-              file.commit();
-    if (!ok) {
-        if (reason) *reason = file.errorString();
-        file.cancelWriting();
-    }
-    return ok;
+    return platform::WriteFileAtomically(
+        path, QByteArray(reinterpret_cast<const char*>(image.data.data()), length), reason);
 }
 
 }  // namespace app
