@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 
@@ -27,6 +27,36 @@ void SetReason(QString* reason, const QString& text) {
 }  // namespace
 
 #ifdef _WIN32
+
+FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
+    FileRead r;
+    QFileInfo info(path);
+    if (!info.exists()) {
+        r.reason = QStringLiteral("No such file");
+        return r;
+    }
+    if (!info.isFile()) {
+        r.outcome = ReadOutcome::NotRegular;
+        r.reason = QStringLiteral("Not a regular file");
+        return r;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.outcome = ReadOutcome::OpenFailed;
+        r.reason = file.errorString();
+        return r;
+    }
+    r.size = file.size();
+    if (r.size > maxSize) {
+        r.outcome = ReadOutcome::TooLarge;
+        r.reason = QStringLiteral("Larger than %1 bytes").arg(maxSize);
+        return r;
+    }
+    r.bytes = file.read(r.size);
+    r.outcome = r.bytes.size() == r.size ? ReadOutcome::Ok : ReadOutcome::ShortRead;
+    if (r.outcome != ReadOutcome::Ok) r.reason = file.errorString();
+    return r;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
     QFileInfo info(path);
@@ -144,6 +174,57 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
+    FileRead r;
+    if (path.isEmpty()) {
+        r.reason = QStringLiteral("No file name");
+        return r;
+    }
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::OpenFailed;
+        r.reason = ErrnoText(errno);
+        return r;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        r.outcome = ReadOutcome::OpenFailed;
+        r.reason = ErrnoText(errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.outcome = ReadOutcome::NotRegular;
+        r.reason = S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder")
+                                       : QStringLiteral("Not a regular file");
+        return r;
+    }
+    if (st.st_size > maxSize) {
+        r.outcome = ReadOutcome::TooLarge;
+        r.reason = QStringLiteral("Larger than %1 bytes").arg(maxSize);
+        return r;
+    }
+    r.size = st.st_size;
+    r.bytes.resize(static_cast<qsizetype>(r.size));
+    qsizetype got = 0;
+    while (got < r.bytes.size()) {
+        ssize_t n = ::read(fd, r.bytes.data() + got, static_cast<size_t>(r.bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            r.reason = n < 0 ? ErrnoText(errno) : QStringLiteral("The file ended early");
+            break;
+        }
+        got += n;
+    }
+    r.bytes.truncate(got);
+    r.outcome = got == r.size ? ReadOutcome::Ok : ReadOutcome::ShortRead;
+    return r;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
     if (path.isEmpty()) {
