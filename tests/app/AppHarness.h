@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <functional>
 
 #include "app/MainDialog.h"
 #include "app/ProgrammerApp.h"
 #include "platform/FileDialog.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 
 namespace apptest {
 
@@ -44,11 +48,24 @@ inline QString Text(app::MainDialog& d, int id) {
     return d.GetDlgItemText(id);
 }
 
-// Empties the settings store shared by every test of this process.
+// The settings file as it is on disk now (empty when there is none).
+inline platform::IniFile ReadStore() {
+    QFile f(platform::Profile::FilePath());
+    return platform::IniFile(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+// Puts text in the settings file's place, as a user editing it would.
+inline void WriteStoreText(const QByteArray& text) {
+    const QString path = platform::Profile::FilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
+}
+
+// Empties the settings store shared by every test of this process, on disk and in memory.
 inline void ClearStore() {
-    QSettings s("ZELKORLINK", "zelkor");
-    s.clear();
-    s.sync();
+    QFile::remove(platform::Profile::FilePath());
+    platform::Profile::Load();
 }
 
 // Answers every message box at once and keeps what it was asked to show.

@@ -23,17 +23,15 @@ using apptest::Text;
 namespace {
 
 QString StoredText(const QString& key) {
-    QSettings s("ZELKORLINK", "zelkor");
-    return s.value("SETTINGS/" + key).toString();
+    return apptest::ReadStore().Value("SETTINGS", key).value_or(QString());
 }
 bool Stored(const QString& key) {
-    QSettings s("ZELKORLINK", "zelkor");
-    return s.contains("SETTINGS/" + key);
+    return apptest::ReadStore().Value("SETTINGS", key).has_value();
 }
-void Store(const QString& key, const QVariant& value) {
-    QSettings s("ZELKORLINK", "zelkor");
-    s.setValue("SETTINGS/" + key, value);
-    s.sync();
+void Store(const QString& key, const QString& value) {
+    platform::IniFile ini = apptest::ReadStore();
+    ini.SetValue("SETTINGS", key, value);
+    apptest::WriteStoreText(ini.Text());
 }
 
 bool Checked(app::MainDialog& d, int id) {
@@ -104,8 +102,7 @@ TEST_F(MainDialogTest, FirstStartWithAnEmptyProfile) {
     EXPECT_TRUE(Stored("FILENAME"));
     EXPECT_EQ(StoredText("FILENAME"), "");
     EXPECT_EQ(StoredText("BLOCKDELAY"), "0");
-    QSettings s("ZELKORLINK", "zelkor");
-    EXPECT_EQ(s.value("PORTS/COM3").toString(), "/dev/ttyACM0");
+    EXPECT_EQ(apptest::ReadStore().Value("PORTS", "COM3"), "/dev/ttyACM0");
 }
 
 TEST_F(MainDialogTest, ARestartRestoresWhatTheUserChose) {
@@ -168,7 +165,7 @@ TEST_F(MainDialogTest, DelayFieldReadsLikeADialogInteger) {
 }
 
 TEST_F(MainDialogTest, StoredDelayAboveTheLimitIsSavedAsTheLimit) {
-    Store("BLOCKDELAY", 1500);
+    Store("BLOCKDELAY", "1500");
     app::ProgrammerApp program;
     RunProgram(program, [&](app::MainDialog& d) {
         EXPECT_EQ(Text(d, res::IDC_DELAY), "1500");
