@@ -64,7 +64,9 @@ inline void WriteStoreText(const QByteArray& text) {
 
 // Empties the settings store shared by every test of this process, on disk and in memory.
 inline void ClearStore() {
-    QFile::remove(platform::Profile::FilePath());
+    const QString path = platform::Profile::FilePath();
+    if (QFileInfo(path).isDir()) QDir(path).removeRecursively();
+    QFile::remove(path);
     platform::Profile::Load();
 }
 
