@@ -90,6 +90,10 @@ QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString NotRegularText(mode_t mode) {
+    return S_ISDIR(mode) ? QStringLiteral("It is a folder") : QStringLiteral("Not a regular file");
+}
+
 struct Target {
     QByteArray path;      // the file that will be replaced or created
     bool exists = false;  // a regular file is there now
@@ -130,8 +134,7 @@ bool ResolveTarget(const QByteArray& path, Target& target, QString* reason) {
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
-            SetReason(reason, S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder")
-                                                  : QStringLiteral("Not a regular file"));
+            SetReason(reason, NotRegularText(st.st_mode));
             return false;
         }
         target.path = current;
@@ -181,7 +184,16 @@ FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
         r.reason = QStringLiteral("No file name");
         return r;
     }
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    // Opening a device can have effects of its own (a serial port raises its control lines), so
+    // whatever is no regular file is refused before it is opened, and checked again after.
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        r.outcome = ReadOutcome::NotRegular;
+        r.reason = NotRegularText(st.st_mode);
+        return r;
+    }
+    int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         r.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::OpenFailed;
         r.reason = ErrnoText(errno);
@@ -192,7 +204,6 @@ FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
         ~FdCloser() { ::close(fd); }
     } closer{fd};
 
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         r.outcome = ReadOutcome::OpenFailed;
         r.reason = ErrnoText(errno);
@@ -200,8 +211,7 @@ FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
     }
     if (!S_ISREG(st.st_mode)) {
         r.outcome = ReadOutcome::NotRegular;
-        r.reason = S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder")
-                                       : QStringLiteral("Not a regular file");
+        r.reason = NotRegularText(st.st_mode);
         return r;
     }
     if (st.st_size > maxSize) {
@@ -233,6 +243,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     Target target;
     if (!ResolveTarget(QFile::encodeName(path), target, reason)) return false;
+    // A file its owner made read-only is not replaced behind its back, as writing into it would
+    // not be allowed either.
+    if (target.exists && ::access(target.path.constData(), W_OK) != 0) {
+        SetReason(reason, ErrnoText(errno));
+        return false;
+    }
 
     QByteArray tempPath;
     int fd = CreateTempBeside(target, tempPath);
