@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace platform {
 
@@ -69,12 +69,12 @@ bool NeedsQuotes(const QString& value) {
 
 IniFile::IniFile(const QByteArray& text) {
     QString section;
-    const QStringList rows = QString::fromUtf8(text).split(u'\n');
+    const QList<QByteArray> rows = text.split('\n');
     for (qsizetype n = 0; n < rows.size(); ++n) {
         // The text ends with a line break, which opens no further line.
         if (n + 1 == rows.size() && rows[n].isEmpty()) break;
         Line line{rows[n], section, {}, {}};
-        const QString trimmed = rows[n].trimmed();
+        const QString trimmed = QString::fromUtf8(rows[n]).trimmed();
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
             section = trimmed.mid(1, trimmed.size() - 2).trimmed();
             line.section = section;
@@ -104,7 +104,8 @@ std::optional<QString> IniFile::Value(const QString& section, const QString& key
 }
 
 void IniFile::SetValue(const QString& section, const QString& key, const QString& value) {
-    Line line{key + u'=' + EncodeValue(value), section, key, EncodeValue(value)};
+    const QString encoded = EncodeValue(value);
+    Line line{(key + u'=' + encoded).toUtf8(), section, key, encoded};
     const qsizetype found = Find(section, key);
     if (found >= 0) {
         lines_[static_cast<size_t>(found)] = std::move(line);
@@ -114,22 +115,22 @@ void IniFile::SetValue(const QString& section, const QString& key, const QString
     qsizetype after = -1;
     for (qsizetype i = 0; i < static_cast<qsizetype>(lines_.size()); ++i) {
         const Line& l = lines_[static_cast<size_t>(i)];
-        if (l.section == section && (!l.key.isEmpty() || l.text.trimmed().startsWith(u'[')))
+        if (l.section == section && (!l.key.isEmpty() || l.text.trimmed().startsWith('[')))
             after = i;
     }
     if (after < 0) {
         if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
-            lines_.push_back({QString(), lines_.back().section, {}, {}});
-        lines_.push_back({u'[' + section + u']', section, {}, {}});
+            lines_.push_back({QByteArray(), lines_.back().section, {}, {}});
+        lines_.push_back({('[' + section + ']').toUtf8(), section, {}, {}});
         after = static_cast<qsizetype>(lines_.size()) - 1;
     }
     lines_.insert(lines_.begin() + after + 1, std::move(line));
 }
 
 QByteArray IniFile::Text() const {
-    QString text;
-    for (const Line& line : lines_) text += line.text + u'\n';
-    return text.toUtf8();
+    QByteArray text;
+    for (const Line& line : lines_) text += line.text + '\n';
+    return text;
 }
 
 QString IniFile::DecodeValue(const QString& text) {

@@ -30,7 +30,7 @@ class IniFile {
 
   private:
     struct Line {
-        QString text;     // as in the file, or as rewritten by SetValue
+        QByteArray text;  // the bytes in the file, or as rewritten by SetValue
         QString section;  // the section the line is in
         QString key;      // empty unless the line is KEY=value
         QString value;    // the line's value as it stands, for a KEY=value line

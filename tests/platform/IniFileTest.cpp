@@ -102,6 +102,7 @@ TEST(IniFile, ChangesKeepTheRestOfTheFile) {
         "[PORTS]\n"
         "COM1=/dev/ttyUSB0\n"
         "EXTRA=keep me, as is\n"
+        "LATIN1=caf\xE9\n"  // not UTF-8: kept byte for byte all the same
         "\n"
         "[SETTINGS]\n"
         "COMNR=1\n"
@@ -116,6 +117,7 @@ TEST(IniFile, ChangesKeepTheRestOfTheFile) {
               "[PORTS]\n"
               "COM1=/dev/ttyUSB0\n"
               "EXTRA=keep me, as is\n"
+              "LATIN1=caf\xE9\n"
               "COM2=\"/dev/a,b\"\n"
               "\n"
               "[SETTINGS]\n"
