@@ -1,18 +1,28 @@
 #include "platform/IniFile.h"
 
 #include <QList>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
+// Escapes that stand for one control character: the letter after the backslash, the character.
+constexpr std::pair<char16_t, char16_t> kEscapes[] = {
+    {u'a', u'\a'}, {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'},
+    {u'r', u'\r'}, {u't', u'\t'}, {u'v', u'\v'},
+};
+
 // The value of c as a digit in base 8 or 16, or -1.
 int DigitValue(QChar c, int base) {
     const char16_t u = c.unicode();
     int digit = -1;
-    if (u >= u'0' && u <= u'9') digit = u - u'0';
-    else if (u >= u'a' && u <= u'f') digit = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F') digit = u - u'A' + 10;
+    if (u >= u'0' && u <= u'9')
+        digit = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        digit = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        digit = u - u'A' + 10;
     return digit < base ? digit : -1;
 }
 
@@ -23,32 +33,28 @@ std::optional<QString> Unquote(QStringView inner) {
     out.reserve(inner.size());
     for (qsizetype i = 0; i < inner.size(); ++i) {
         const QChar c = inner[i];
-        if (c == u'"') return std::nullopt;
-        if (c != u'\\' || i + 1 == inner.size()) {
+        // An unescaped quote inside, or an escaped closing one: not one quoted value.
+        if (c == u'"' || (c == u'\\' && i + 1 == inner.size())) return std::nullopt;
+        if (c != u'\\') {
             out += c;
             continue;
         }
         const QChar e = inner[++i];
-        switch (e.unicode()) {
-            case 'a': out += u'\a'; break;
-            case 'b': out += u'\b'; break;
-            case 'f': out += u'\f'; break;
-            case 'n': out += u'\n'; break;
-            case 'r': out += u'\r'; break;
-            case 't': out += u'\t'; break;
-            case 'v': out += u'\v'; break;
-            case 'x':
-            case '0': {
-                // Hex after \x, octal after \0: every digit that follows belongs to the number.
-                const int base = e == u'x' ? 16 : 8;
-                uint code = 0;
-                for (int digit; i + 1 < inner.size() && (digit = DigitValue(inner[i + 1], base)) >= 0; ++i)
-                    code = code * static_cast<uint>(base) + static_cast<uint>(digit);
-                out += QChar(static_cast<char16_t>(code & 0xFFFF));
-                break;
-            }
-            default: out += e; break;  // \" \\ \' \? and anything unknown stand for themselves
+        if (e == u'x' || e == u'0') {
+            // Hex after \x, octal after \0: every digit that follows belongs to the number.
+            const int base = e == u'x' ? 16 : 8;
+            uint code = 0;
+            while (i + 1 < inner.size() && DigitValue(inner[i + 1], base) >= 0)
+                code = code * static_cast<uint>(base) +
+                       static_cast<uint>(DigitValue(inner[++i], base));
+            out += QChar(static_cast<char16_t>(code & 0xFFFF));
+            continue;
         }
+        // \" \\ \' \? and any escape not in the table stand for the character itself.
+        QChar plain = e;
+        for (const auto& [letter, character] : kEscapes)
+            if (e == letter) plain = character;
+        out += plain;
     }
     return out;
 }

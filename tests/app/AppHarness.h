@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <functional>
 

@@ -169,7 +169,9 @@ ChildSave SaveInChild(const QString& path, const EepromImage& image,
     if (pid == 0) {
         ::close(fds[0]);
         if (sizeLimit != RLIM_INFINITY) {
-            struct rlimit limit {sizeLimit, sizeLimit};
+            struct rlimit limit {
+                sizeLimit, sizeLimit
+            };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         // Without this the kernel ends the process instead of failing the write.
@@ -182,7 +184,9 @@ ChildSave SaveInChild(const QString& path, const EepromImage& image,
     }
     ::close(fds[1]);
     QByteArray out;
-    struct pollfd p {fds[0], POLLIN, 0};
+    struct pollfd p {
+        fds[0], POLLIN, 0
+    };
     char buffer[512];
     while (::poll(&p, 1, limitMs) > 0) {
         ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -205,7 +209,8 @@ ChildSave SaveInChild(const QString& path, const EepromImage& image,
 // The folder's names in order, as one text that reads well in a failure.
 std::string FolderEntries(const QString& path) {
     return QDir(path)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name)
         .join(' ')
         .toStdString();
 }

@@ -260,7 +260,8 @@ TEST_F(MainDialogTest, FileOpenShowsTheLoadOutcome) {
 // status fields, not the path; whatever happened to the file on disk meanwhile.
 TEST_F(MainDialogTest, FileOpenCancelChangesNothing) {
     enum class OnDisk { Unchanged, Rewritten, Removed, NoFileNamed };
-    for (OnDisk onDisk : {OnDisk::Unchanged, OnDisk::Rewritten, OnDisk::Removed, OnDisk::NoFileNamed}) {
+    for (OnDisk onDisk :
+         {OnDisk::Unchanged, OnDisk::Rewritten, OnDisk::Removed, OnDisk::NoFileNamed}) {
         SCOPED_TRACE(static_cast<int>(onDisk));
         apptest::ClearStore();
         QString path = WriteFile("current.bin", 512, 1);
@@ -271,7 +272,8 @@ TEST_F(MainDialogTest, FileOpenCancelChangesNothing) {
         RunProgram(program, [&](app::MainDialog& d) {
             const QString len = Text(d, res::IDC_LEN), status = Text(d, res::IDC_LOAD_STATUS);
             // As a device read leaves it: every byte new.
-            for (uint32_t i = 0; i < 512; ++i) program.image.data[i] = static_cast<uint8_t>(0x80 ^ i);
+            for (uint32_t i = 0; i < 512; ++i)
+                program.image.data[i] = static_cast<uint8_t>(0x80 ^ i);
             program.image.validLength = 512;
             if (onDisk == OnDisk::Rewritten) WriteFile("current.bin", 512, 0x33);
             if (onDisk == OnDisk::Removed) QFile::remove(path);
@@ -287,7 +289,8 @@ TEST_F(MainDialogTest, FileOpenCancelChangesNothing) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
         ASSERT_EQ(bytes.size(), 512);
-        for (int i = 0; i < 512; ++i) ASSERT_EQ(static_cast<uint8_t>(bytes[i]), (0x80 ^ i) & 0xFF) << i;
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(bytes[i]), (0x80 ^ i) & 0xFF) << i;
     }
 }
 

@@ -44,12 +44,16 @@ TEST_F(SettingsStoreTest, CommaValuesAreKeptExactly) {
     }
     const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R,if00";
     apptest::WriteStoreText(("[PORTS]\n"
-                             "COM1=" + byId + "\n"
+                             "COM1=" +
+                             byId +
+                             "\n"
                              "\n"
                              "[SETTINGS]\n"
                              "BAUDRATE=9600, 8\n"
                              "COMNR=1\n"
-                             "FILENAME=" + image + "\n"
+                             "FILENAME=" +
+                             image +
+                             "\n"
                              "BLOCKDELAY=20\n")
                                 .toUtf8());
     for (int run = 0; run < 2; ++run) {  // the second run reads what the first one wrote
@@ -120,7 +124,8 @@ TEST_F(SettingsStoreTest, HostileSettingsFilesGiveDefaultsAndAreLeftAlone) {
         apptest::WriteStoreText("");  // the file's folder
         QFile::remove(path);
         if (!c.make()) {
-            std::printf("[   NOTE   ] no settings file that is %s could be made; skipped\n", c.name);
+            std::printf("[   NOTE   ] no settings file that is %s could be made; skipped\n",
+                        c.name);
             continue;
         }
         struct stat before {};
@@ -130,7 +135,8 @@ TEST_F(SettingsStoreTest, HostileSettingsFilesGiveDefaultsAndAreLeftAlone) {
         // so that the fault shows as a slow start instead of a hung test.
         std::atomic<bool> done{false};
         std::thread unblock([&] {
-            for (int i = 0; i < 30 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (int i = 0; i < 30 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
         });

@@ -84,8 +84,10 @@ int RunRealDialog(FileDialog& dialog, std::function<void(QFileDialog&)> actions)
     QObject::connect(&safety, &QTimer::timeout, [] {
         while (QWidget* w = QApplication::activeModalWidget()) {
             ADD_FAILURE() << "still open: " << w->metaObject()->className();
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            else w->close();
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
             QApplication::processEvents();
         }
     });
@@ -110,10 +112,11 @@ struct RecordedBoxes {
     std::vector<QString> texts;
     MessageBoxHandler previous;
     RecordedBoxes() {
-        previous = SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, uint32_t) {
-            texts.push_back(text);
-            return IDOK;
-        });
+        previous =
+            SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, uint32_t) {
+                texts.push_back(text);
+                return IDOK;
+            });
     }
     ~RecordedBoxes() { SetMessageBoxHandler(previous); }
 };
@@ -240,14 +243,16 @@ TEST(FileDialog, BrowsingNeverOpensAFile) {
         auto* model = d.findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
         QModelIndex blobIndex, pipeIndex;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            blobIndex = model->index(dir.filePath("blob"));
-            pipeIndex = model->index(dir.filePath("pipe"));
-            for (const QModelIndex& i : {blobIndex, pipeIndex})
-                model->data(i, Qt::DecorationRole);  // asks for icons as the view does
-            return blobIndex.isValid() && pipeIndex.isValid() && !model->type(blobIndex).isEmpty() &&
-                   !model->type(pipeIndex).isEmpty();
-        }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                blobIndex = model->index(dir.filePath("blob"));
+                pipeIndex = model->index(dir.filePath("pipe"));
+                for (const QModelIndex& i : {blobIndex, pipeIndex})
+                    model->data(i, Qt::DecorationRole);  // asks for icons as the view does
+                return blobIndex.isValid() && pipeIndex.isValid() &&
+                       !model->type(blobIndex).isEmpty() && !model->type(pipeIndex).isEmpty();
+            },
+            5000));
         // Let the folder's background reader finish whatever it was asked for.
         QTest::qWait(300);
         blobType = model->type(blobIndex);

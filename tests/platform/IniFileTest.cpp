@@ -26,12 +26,18 @@ TEST(IniFile, ValuesReadExactlyAsTheyStand) {
         {"\"/home/me/a,b.bin\"", "/home/me/a,b.bin"},
         {"\"say \\\"hi\\\" \\\\ there\"", "say \"hi\" \\ there"},
         {"\"  padded  \"", "  padded  "},
-        {"\"tab\\there\\x41\\0101\"", "tab\there" "AA"},
+        {"\"tab\\there\\x41\\0101\"",
+         "tab\there"
+         "AA"},
         {"\"a\" , \"b\"", "\"a\" , \"b\""},  // not one quoted value: as it stands
         {"\"open", "\"open"},
+        {"\"escaped end\\\"", "\"escaped end\\\""},
         {"@@at", "@at"},
         {"@at", "@at"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e")},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                           "e")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -43,9 +49,26 @@ TEST(IniFile, ValuesReadExactlyAsTheyStand) {
 
 TEST(IniFile, EveryValueReadsBackAsWritten) {
     const QString values[] = {
-        "9600", "/dev/ttyUSB0", "", "/home/me/a,b.bin", "9600, 8", "a;b=c", " lead", "trail\t",
-        "\"quoted\"", "back\\slash", "line\nbreak", "\x01" "1f", "@at", "@@two", "#hash", "[x]",
-        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"), QString(QChar(0)) + "0",
+        "9600",
+        "/dev/ttyUSB0",
+        "",
+        "/home/me/a,b.bin",
+        "9600, 8",
+        "a;b=c",
+        " lead",
+        "trail\t",
+        "\"quoted\"",
+        "back\\slash",
+        "line\nbreak",
+        "\x01"
+        "1f",
+        "@at",
+        "@@two",
+        "#hash",
+        "[x]",
+        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                          "e"),
+        QString(QChar(0)) + "0",
     };
     IniFile ini;
     for (const QString& v : values) ini.SetValue("SETTINGS", "K" + QString::number(&v - values), v);
@@ -65,13 +88,21 @@ TEST(IniFile, EveryValueReadsBackAsWritten) {
 // (The one difference: earlier versions wrote a backslash or a quote in a value that needed no
 // quotes as an escape, which now reads as it stands.)
 TEST(IniFile, FilesStayReadableBothWays) {
-    const QString values[] = {"/home/me/a,b.bin", "9600, 8", "plain", "", " pad ", "q\"uote,",
-                              "back\\slash;", "@at", QString::fromUtf8("\xC3\xA9t\xC3\xA9")};
+    const QString values[] = {"/home/me/a,b.bin",
+                              "9600, 8",
+                              "plain",
+                              "",
+                              " pad ",
+                              "q\"uote,",
+                              "back\\slash;",
+                              "@at",
+                              QString::fromUtf8("\xC3\xA9t\xC3\xA9")};
     QTemporaryDir dir;
     const QString path = dir.filePath("old.conf");
     {
         QSettings old(path, QSettings::IniFormat);
-        for (const QString& v : values) old.setValue("SETTINGS/K" + QString::number(&v - values), v);
+        for (const QString& v : values)
+            old.setValue("SETTINGS/K" + QString::number(&v - values), v);
         old.setValue("SETTINGS/BLOCKDELAY", 20);
     }
     QFile f(path);
