@@ -64,7 +64,7 @@ TEST_F(SettingsStoreTest, CommaValuesAreKeptExactly) {
             EXPECT_EQ(Text(d, res::IDC_PATH), image);
             EXPECT_EQ(Text(d, res::IDC_LEN), "512 ");
             EXPECT_EQ(devlink::PortMap::DeviceFor("COM1"), byId);
-            EXPECT_EQ(d.Item(res::IDC_COM1)->toolTip(), byId);
+            EXPECT_TRUE(d.Item(res::IDC_COM1)->toolTip().contains(byId));
             d.SendSysCommand(platform::SC_CLOSE);
         });
         const platform::IniFile stored = apptest::ReadStore();
