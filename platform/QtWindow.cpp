@@ -436,6 +436,8 @@ void QtWindow::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
 // ---- Events -----------------------------------------------------------------------------------
 
 bool QtWindow::event(QEvent* e) {
+    // A window that is no longer active keeps no capture.
+    if (e->type() == QEvent::WindowDeactivate) CaptureTaken();
     if (e->type() == QEvent::KeyPress && handler_ != nullptr) {
         auto* ke = static_cast<QKeyEvent*>(e);
         // A control that wants all keys gets Tab too, instead of the focus chain.
@@ -621,7 +623,6 @@ void QtWindow::hideEvent(QHideEvent* e) {
 
 void QtWindow::changeEvent(QEvent* e) {
     QAbstractScrollArea::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) CaptureTaken();
     // A font set on the window, or inherited from its parent, arrives as WM_SETFONT.
     if (e->type() == QEvent::FontChange && handler_ != nullptr) {
         const Font f = Font::FromQFont(font());
