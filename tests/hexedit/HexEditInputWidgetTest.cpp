@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,8 @@ struct InputFixture {
         data = Ramp(512);
         ConfigureLikeMainDialog(control, data.data());
         host.show();
+        // Under a window manager the window is placed and exposed a moment later.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         QApplication::setActiveWindow(&host);
         window->setFocus();
         QTRY_VERIFY(window->hasFocus());
@@ -232,6 +235,10 @@ TEST(HexEditInput, RightButtonReleaseOpensTheMenuAndCopyRuns) {
             texts << a->text();
             enabled.push_back(a->isEnabled());
         }
+        // The open menu over the selection, saved for people to look at.
+        QTest::qWait(150);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QStringLiteral(ZELKOR_ARTIFACTS "/hexedit-menu.png"));
         QAction* copy = ActionNamed(menu, "Copy");
         ASSERT_NE(copy, nullptr);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
