@@ -125,6 +125,7 @@ void CHexEditBase::OnContextMenu(Point screenPt) {
         // From the keyboard: near the control's top-left corner, caret and selection unchanged.
         menuPt = m_wnd->ClientToScreen(kKeyboardMenuClientPoint);
     } else if (HasData()) {
+        if (m_bLayoutDirty) RecalcLayoutOnClient();
         uint32_t index;
         bool high;
         HitTest(m_wnd->ScreenToClient(screenPt), index, high);

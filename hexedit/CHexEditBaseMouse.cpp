@@ -38,6 +38,7 @@ void CHexEditBase::OnLButtonDown(uint32_t, Point pt) {
     if (m_wnd == nullptr) return;
     m_wnd->SetFocus();
     if (!HasData()) return;
+    if (m_bLayoutDirty) RecalcLayoutOnClient();
 
     HitTest(pt, m_nCaretOffset, m_bCaretHighNibble);
     ReplaceCaret();
@@ -84,7 +85,7 @@ void CHexEditBase::OnMouseMove(uint32_t flags, Point pt) {
     HitTest(pt, m_nCaretOffset, m_bCaretHighNibble);
     ReplaceCaret();
     ApplyAnchorRule(m_nCaretOffset);
-    m_wnd->Invalidate(true);
+    UpdateIfAsked(true);
 }
 
 void CHexEditBase::StartAutoScroll(Point point, int rowsPerStep, uint16_t delay) {
@@ -124,7 +125,7 @@ void CHexEditBase::OnTimer(uintptr_t id) {
     HitTest(m_ptAutoScroll, m_nCaretOffset, m_bCaretHighNibble);
     ReplaceCaret();
     ApplyAnchorRule(m_nCaretOffset);
-    m_wnd->Invalidate(true);
+    UpdateIfAsked(true);
 }
 
 void CHexEditBase::OnLButtonUp(uint32_t, Point) {
@@ -143,6 +144,7 @@ void CHexEditBase::OnLButtonDblClk(uint32_t, Point pt) {
     if (m_wnd == nullptr) return;
     m_wnd->SetFocus();
     if (!HasData()) return;
+    if (m_bLayoutDirty) RecalcLayoutOnClient();
 
     HitTest(pt, m_nCaretOffset, m_bCaretHighNibble);
     ReplaceCaret();
@@ -153,7 +155,7 @@ void CHexEditBase::OnLButtonDblClk(uint32_t, Point pt) {
     } else {
         m_nSelBegin = m_nSelEnd = m_nCaretOffset;
     }
-    m_wnd->Invalidate(true);
+    UpdateIfAsked(true);
 }
 
 }  // namespace hexedit
