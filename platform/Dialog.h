@@ -18,9 +18,6 @@ class QButtonGroup;
 
 namespace platform {
 
-constexpr uint32_t MF_STRING = 0x0000;
-constexpr uint32_t MF_SEPARATOR = 0x0800;
-
 // Icon resource `id` (":/icons/<id>.png", compiled in by res/).
 QIcon LoadIconResource(int id);
 

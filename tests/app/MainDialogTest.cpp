@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #ifndef _WIN32
@@ -383,6 +384,76 @@ TEST_F(MainDialogTest, SystemMenuCloseEndsAndSaves) {
     platform::Dialog::SetSystemMenuHandler({});
     EXPECT_NE(std::find(offered.begin(), offered.end(), platform::SC_CLOSE), offered.end());
     EXPECT_EQ(StoredText("COMNR"), "4");
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the key presses of the given keys that reach a widget.
+class KeyCounter : public QObject {
+  public:
+    explicit KeyCounter(std::vector<int> keys) : keys_(std::move(keys)) {}
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress &&
+            std::find(keys_.begin(), keys_.end(), static_cast<QKeyEvent*>(e)->key()) != keys_.end())
+            ++count;
+        return false;
+    }
+
+  private:
+    std::vector<int> keys_;
+};
+
+TEST_F(MainDialogTest, KeyboardUserTabsThroughTheHexEditorAndEditsTheImage) {
+    const QString saved = dir.filePath("typed.bin");
+    apptest::FileDialogScript files({saved});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        QWidget* hex = d.Item(res::IDC_HEXEDIT);
+        ASSERT_NE(hex, nullptr);
+        QApplication::setActiveWindow(&d);
+        QTRY_VERIFY(d.isActiveWindow());
+        // From File Open along the template's order: Save As, EE Read, WPO, EE Write, EXIT, hex.
+        ASSERT_EQ(d.focusWidget(), d.Item(res::IDC_FILE_OPEN));
+        for (int i = 0; i < 6; ++i) QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(d.focusWidget(), hex);
+
+        // Digits overwrite the image itself; Enter and Esc stay with the editor.
+        KeyCounter reachedDialog({Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
+        d.installEventFilter(&reachedDialog);
+        QTest::keyClicks(hex, "A5c3");
+        QTest::keyClick(hex, Qt::Key_Return);
+        QTest::keyClick(hex, Qt::Key_Enter);
+        QTest::keyClick(hex, Qt::Key_Escape);
+        d.removeEventFilter(&reachedDialog);
+        EXPECT_EQ(reachedDialog.count, 0);
+        EXPECT_EQ(program.image.data[0], 0xA5);
+        EXPECT_EQ(program.image.data[1], 0xC3);
+        EXPECT_TRUE(d.IsInModalRun());
+        EXPECT_EQ(d.focusWidget(), hex);
+
+        // Tab and Shift+Tab leave it to its neighbours in the tab order.
+        QTest::keyClick(hex, Qt::Key_Tab);
+        EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_PATH));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(d.focusWidget(), hex);
+        QTest::keyClick(hex, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_EXIT));
+
+        program.image.validLength = 512;
+        Click(d, res::IDC_SAVE_AS);
+        Click(d, res::IDC_EXIT);
+    });
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 512);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0xA5);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0xC3);
 }
 
 }  // namespace
