@@ -11,6 +11,7 @@
 #include "app/ProgrammerApp.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace apptest {
 
@@ -51,23 +52,7 @@ inline void ClearStore() {
     s.sync();
 }
 
-// Answers every message box at once and keeps what it was asked to show.
-struct MessageBoxRecorder {
-    struct Box {
-        QString text, caption;
-        uint32_t flags;
-    };
-    std::vector<Box> boxes;
-    platform::MessageBoxHandler previous;
-    MessageBoxRecorder() {
-        previous = platform::SetMessageBoxHandler(
-            [this](QWidget*, const QString& text, const QString& caption, uint32_t flags) {
-                boxes.push_back({text, caption, flags});
-                return 1;
-            });
-    }
-    ~MessageBoxRecorder() { platform::SetMessageBoxHandler(previous); }
-};
+using MessageBoxRecorder = testsupport::MessageBoxRecorder;
 
 // Answers the file dialogs with the given paths in turn (empty = Cancel).
 struct FileDialogScript {
