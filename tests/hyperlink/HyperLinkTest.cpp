@@ -114,6 +114,10 @@ struct FitCase {
     uint32_t style;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FitToText : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitToText, ShrinksTheStaticToItsTextKeepingTheAlignedEdge) {
@@ -318,6 +322,10 @@ struct KeyCase {
     int cancels;
     int menus;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinkKeys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -129,6 +129,10 @@ struct ListCase {
     const char* ran;     // which entry's marker the recorder saw, nullptr for none
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Associations : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(Associations, UsersListBeforeTheSystemsFirstInstalledEntryWins) {
@@ -183,6 +187,10 @@ struct ExecCase {
     const char* exec;  // "@" stands for the sandbox root
     QStringList args;  // after the program; "T" stands for the target
 };
+
+void PrintTo(const ExecCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExecLines : public ::testing::TestWithParam<ExecCase> {};
 
@@ -251,6 +259,10 @@ struct StartCase {
     const char* exec;  // "@" stands for the sandbox root
     int result;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgramStart : public ::testing::TestWithParam<StartCase> {};
 
