@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
-
 #include "app/ImageFile.h"
 #include "app/ProgrammerApp.h"
 #include "link/DecimalText.h"
