@@ -175,8 +175,9 @@ void MainDialog::OnFileOpen() {
     platform::FileDialog dialog(true, QString(), QString(), kOpenFlags, kImageFilter);
     dialog.DoModal();
     QString path = dialog.GetPathName();
-    if (!path.isEmpty()) m_app.settings.imagePath = path.toStdString();
-    // After Cancel this reloads the file already named.
+    // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
+    if (path.isEmpty()) return;
+    m_app.settings.imagePath = path.toStdString();
     m_app.image.loadStatus =
         LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
     RefreshStatus();
