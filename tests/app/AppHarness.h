@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace apptest {
 
@@ -70,23 +71,7 @@ inline void ClearStore() {
     platform::Profile::Load();
 }
 
-// Answers every message box at once and keeps what it was asked to show.
-struct MessageBoxRecorder {
-    struct Box {
-        QString text, caption;
-        uint32_t flags;
-    };
-    std::vector<Box> boxes;
-    platform::MessageBoxHandler previous;
-    MessageBoxRecorder() {
-        previous = platform::SetMessageBoxHandler(
-            [this](QWidget*, const QString& text, const QString& caption, uint32_t flags) {
-                boxes.push_back({text, caption, flags});
-                return 1;
-            });
-    }
-    ~MessageBoxRecorder() { platform::SetMessageBoxHandler(previous); }
-};
+using MessageBoxRecorder = testsupport::MessageBoxRecorder;
 
 // Answers the file dialogs with the given paths in turn (empty = Cancel).
 struct FileDialogScript {
