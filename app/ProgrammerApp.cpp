@@ -35,6 +35,7 @@ ProgrammerApp::~ProgrammerApp() {
 
 void ProgrammerApp::ReadSettings() {
     using platform::Profile;
+    Profile::Load();
     settings.portNumber = devlink::SettingsStore::PortNumber().toStdString();
     settings.baudRate = devlink::SettingsStore::BaudRate().toStdString();
     settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();
