@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/ExitCode.h"
+#include "link/PortDeviceState.h"
 #include "link/PortMap.h"
 
 namespace cli {
@@ -20,6 +21,23 @@ constexpr const char* kByIdDir = "/dev/serial/by-id";
 QString Canonical(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
+}
+
+void ProbeAccess(PortEntry& e) {
+    const devlink::PortDeviceState state =
+        devlink::ProbePortDevice(QString::fromStdString(e.device));
+    switch (state.access) {
+        case devlink::PortDeviceState::Present:
+            e.access = "present";
+            break;
+        case devlink::PortDeviceState::Missing:
+            e.access = "missing";
+            break;
+        case devlink::PortDeviceState::NoAccess:
+            e.access = "no-access";
+            e.group = state.group.toStdString();
+            break;
+    }
 }
 
 QJsonArray ToArray(const std::vector<std::string>& list) {
@@ -40,6 +58,8 @@ std::string PortEntry::ToJson() const {
     QJsonObject object{
         {"device", QString::fromStdString(device)},
         {"present", present},
+        {"access", QString::fromStdString(access)},
+        {"group", QString::fromStdString(group)},
         {"by_id", ToArray(byIdPaths)},
         {"description", QString::fromStdString(description)},
         {"manufacturer", QString::fromStdString(manufacturer)},
@@ -84,6 +104,7 @@ std::vector<PortEntry> CollectPorts() {
         entries.push_back(e);
         identities.push_back(identity);
     }
+    for (PortEntry& e : entries) ProbeAccess(e);
     return entries;
 }
 
@@ -97,7 +118,12 @@ int ListPorts(const CliOptions& options) {
         if (options.quiet) continue;
         std::printf("%s", e.device.c_str());
         if (!e.comNames.empty()) std::printf("  [%s]", Join(e.comNames).c_str());
-        if (!e.present) std::printf("  (not present)");
+        if (!e.present) {
+            std::printf("  (not present)");
+        } else if (e.access == "no-access") {
+            std::printf("  (no access%s)",
+                        e.group.empty() ? "" : (": join group " + e.group).c_str());
+        }
         std::printf("\n");
         if (!e.description.empty()) std::printf("    description:   %s\n", e.description.c_str());
         if (!e.manufacturer.empty()) std::printf("    manufacturer:  %s\n", e.manufacturer.c_str());

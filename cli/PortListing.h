@@ -11,6 +11,8 @@ namespace cli {
 struct PortEntry {
     std::string device;                  // "/dev/ttyUSB0"
     bool present = true;                 // false: a COM name leads to a device that is not there
+    std::string access;                  // "present", "missing" or "no-access" (for this user)
+    std::string group;                   // with no-access: the group whose members may use it
     std::vector<std::string> byIdPaths;  // stable links to it, e.g. /dev/serial/by-id/usb-...
     std::string description;
     std::string manufacturer;

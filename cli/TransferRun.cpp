@@ -15,6 +15,7 @@
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
+#include "link/PortDeviceState.h"
 #include "link/SettingsStore.h"
 #include "link/TransferWorker.h"
 
@@ -61,11 +62,30 @@ void PrintError(const std::string& text) {
     std::fprintf(stderr, "zelkor-cli: %s\n", text.c_str());
 }
 
+// Why a port did not open, as far as the device's path tells without opening it.
+std::string WhyNotOpen(const std::string& device) {
+    if (device.empty()) return "the port name leads to no device";
+    const devlink::PortDeviceState state =
+        devlink::ProbePortDevice(QString::fromLocal8Bit(device.c_str()));
+    switch (state.access) {
+        case devlink::PortDeviceState::Missing:
+            return "there is no device " + device;
+        case devlink::PortDeviceState::NoAccess:
+            return "no access to " + device +
+                   (state.group.isEmpty()
+                        ? std::string()
+                        : " (members of group " + state.group.toStdString() + " may use it)");
+        case devlink::PortDeviceState::Present:
+            break;
+    }
+    return "held by another program, or the device refused the settings";
+}
+
 // What each outcome means to the person at the bench.
 std::string Detail(const AdapterReport& r, const AdapterJob& job) {
     switch (r.exitCode) {
         case kExitPortOpen:
-            return "cannot open the port (missing, held by another program, or no access)";
+            return "cannot open the port: " + WhyNotOpen(r.device);
         case kExitNoAnswer:
             return job.Result() == devlink::ResultNoSync
                        ? "no answer from the adapter: the line never fell quiet (" + r.message + ")"

@@ -168,7 +168,9 @@ TEST_F(CliRealtimeTest, AMissingOrHeldPortCannotBeOpened) {
     EXPECT_EQ(holder.Wait(60000), 0) << holder.Err();
 
     EXPECT_EQ(cli.Run({"probe", "--port", Path("no-such-tty"), "--baud", "9600"}), 2);
-    EXPECT_TRUE(Contains(cli.Err(), "cannot open the port")) << cli.Err();
+    EXPECT_TRUE(
+        Contains(cli.Err(), "cannot open the port: there is no device " + Path("no-such-tty")))
+        << cli.Err();
 }
 
 TEST_F(CliRealtimeTest, VerifyReportsTheFirstMismatchesAndTheirCount) {
@@ -318,6 +320,7 @@ TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
         if (o["device"].toString().toStdString() != pty) continue;
         found = true;
         EXPECT_TRUE(o["present"].toBool());
+        EXPECT_EQ(o["access"].toString(), "present");
         EXPECT_EQ(o["com"].toArray().first().toString(), "COM3");
     }
     EXPECT_TRUE(found) << cli.Out();
