@@ -93,8 +93,8 @@ void WorkerMailbox::PostProgressStepIt(platform::ProgressBar* bar) {
 void WorkerMailbox::ServeOnce(MailboxExecutor& executor) {
     if (requestPending.load(kAcquire) != 0) {
         // uiReady goes down before requestPending: a worker that sees its request taken must
-        // also see the interface busy, or it could return (and drop the text it lent) before
-        // the request was carried out.
+        // also see the interface busy, or it could return and write its next request into the
+        // fields while this one is still being carried out.
         Store(uiReady, 0);
         Store(requestPending, 0);
         // Decided here, once, for the request just taken: a second look at requestPending

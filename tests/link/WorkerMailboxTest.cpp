@@ -1,5 +1,7 @@
 #include "link/WorkerMailbox.h"
 
+#include "tests/support/WorkerHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -97,6 +99,32 @@ TEST(WorkerMailboxTest, TheRequestKeepsItsOwnCopyOfEachText) {
     ASSERT_EQ(executor.seen.size(), 1u);
     EXPECT_EQ(executor.seen[0],
               "box |" + std::string(WorkerMailbox::kTextCapacity - 1, 'L') + "|16");
+}
+
+// Requests posted back to back from a worker thread and served on another arrive whole and in
+// order: the worker never writes a request while the server still reads the one before.
+TEST(WorkerMailboxTest, BackToBackRequestsArriveWholeAndInOrder) {
+    WorkerMailbox mailbox;
+    testsupport::MailboxRecorder server;
+    server.Start(mailbox);
+    std::vector<std::string> expected;
+    std::thread worker([&] {
+        // Each kind twice in a row, so that each text field is written again right after use.
+        for (int i = 0; i < 400; ++i) {
+            const std::string status = "status text number " + std::to_string(i);
+            const std::string box = "message number " + std::to_string(i / 2);
+            if (i % 4 < 2) {
+                mailbox.PostStatusText(1020, status.c_str());
+                expected.push_back("status 1020 " + status);
+            } else {
+                mailbox.PostMessageBox(box.c_str(), status.c_str(), 0);
+                expected.push_back("box " + status + "|" + box + "|0");
+            }
+        }
+    });
+    worker.join();
+    server.Stop();
+    EXPECT_EQ(server.Log(), expected);
 }
 
 TEST(WorkerMailboxTest, AFailingPostHookLeavesTheRequestToTheNextTick) {
