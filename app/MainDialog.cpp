@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/ImageFile.h"
+#include "app/PortMenu.h"
 #include "app/ProgrammerApp.h"
 #include "link/DecimalText.h"
-#include "link/PortMap.h"
 #include "link/TransferDialog.h"
 #include "link/TransferWorker.h"
 #include "platform/FileDialog.h"
@@ -63,10 +63,8 @@ bool MainDialog::OnInitDialog() {
     int checked = res::IDC_COM1;
     if (port >= 2 && port <= 4) checked = kPortButtons[port - 1].id;
     CheckRadioButton(res::IDC_COM1, res::IDC_COM4, checked);
-    for (int n = 0; n < 4; ++n) {
-        if (QWidget* button = Item(kPortButtons[n].id))
-            button->setToolTip(devlink::PortMap::DeviceForNumber(n + 1));
-    }
+    // A right click on a port button maps it to a device; its tooltip tells the device's state.
+    new PortMenu(this, {Item(res::IDC_COM1), Item(res::IDC_COM2), Item(res::IDC_COM3), Item(res::IDC_COM4)});
 
     // Both writes notify their handlers, which read the text back (and limit the delay).
     SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));

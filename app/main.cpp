@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : name, nullptr};
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
+    // Lets the desktop match the window to the installed entry (its icon and name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelkor.Programmer"));
     app::ProgrammerApp programmer;
     programmer.InitInstance();
     return 0;

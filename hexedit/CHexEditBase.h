@@ -22,6 +22,8 @@ using platform::RGB;
 
 // Byte index meaning "none".
 constexpr uint32_t kNoIndex = 0xFFFFFFFF;
+// The address column shows the data EEPROM's own addresses unless told otherwise.
+constexpr uint32_t kEepromAddressBase = 0x1E00;
 // Posted by the layout so the scroll bars are set after the current message.
 constexpr uint32_t WM_UPDATE_SCROLLBARS = 0x5400;
 
@@ -70,6 +72,12 @@ class CHexEditBase : public platform::WindowHandler {
     void SetShowAddress(bool bShow, bool bUpdate);
     void SetShowCharacters(bool bShow, bool bUpdate);
     void SetAddressDigits(uint8_t digits, bool bUpdate);
+    // Address of byte 0 in the address column: the data EEPROM's first address unless a host
+    // shows some other buffer (a file viewer counts from 0).
+    void SetAddressBase(uint32_t base, bool bUpdate) {
+        m_nAddressBase = base;
+        UpdateIfAsked(bUpdate);
+    }
 
     // Other options.
     virtual void SetReadOnly(bool bReadOnly, bool bUpdate);
@@ -219,6 +227,7 @@ class CHexEditBase : public platform::WindowHandler {
     uint16_t m_nAutoScrollDelay;
     uint16_t m_nAutoScrollCountdown;
     bool m_bAutoScrollActive;
+    uint32_t m_nAddressBase = kEepromAddressBase;
 };
 
 }  // namespace hexedit

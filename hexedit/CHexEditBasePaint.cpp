@@ -17,8 +17,6 @@ namespace {
 constexpr int kInset = 5;
 // Gap after the address and hex columns.
 constexpr int kColumnGap = 5;
-// The address column shows the data EEPROM's own addresses, whatever buffer is shown.
-constexpr uint32_t kAddressBase = 0x1E00;
 constexpr uint32_t kTextFlags = DT_SINGLELINE | DT_NOPREFIX;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Far outside any screen; points beyond it are clamped so no coordinate overflows. All edges of
@@ -209,7 +207,7 @@ void CHexEditBase::PaintAddresses(Surface& dc) {
     const uint64_t B = static_cast<uint64_t>(L.bytesPerRow);
     Rect row{column.left, L.paintRect.top, column.right, L.paintRect.top + L.lineHeight};
     for (uint64_t i = 0; i < rows.rowCount; ++i) {
-        const uint32_t address = static_cast<uint32_t>(kAddressBase + rows.firstByte + i * B);
+        const uint32_t address = static_cast<uint32_t>(m_nAddressBase + rows.firstByte + i * B);
         char text[33];  // at most 32 characters, however many digits were asked for
         std::snprintf(text, sizeof text, format, address);
         dc.DrawText(row, text, kTextFlags);

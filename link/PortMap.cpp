@@ -34,6 +34,18 @@ QString DeviceFor(const QString& comName) {
     return {};
 }
 
+bool SetDeviceForNumber(int n, const QString& device) {
+#ifdef Q_OS_WIN
+    (void)n;
+    (void)device;
+    return false;
+#else
+    if (n < kFirstPort || n > kLastPort || device.trimmed().isEmpty()) return false;
+    platform::Profile::WriteString(kSection, Key(n), device.trimmed());
+    return true;
+#endif
+}
+
 void WriteBack() {
 #ifndef Q_OS_WIN
     for (int n = kFirstPort; n <= kLastPort; ++n) {

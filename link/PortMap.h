@@ -18,6 +18,9 @@ QString DeviceFor(const QString& comName);
 QString DeviceForNumber(int n);
 // The default device of port number n (1 to 4), or an empty text.
 QString DefaultDevice(int n);
+// Maps port number n (1 to 4) to a device path in the section; other numbers and empty
+// paths change nothing. Returns whether the mapping was stored. Does nothing on Windows.
+bool SetDeviceForNumber(int n, const QString& device);
 // Writes the section back (current or default values), so that users find it to edit; the
 // application calls this at exit, before it flushes the store.
 void WriteBack();

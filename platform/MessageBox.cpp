@@ -3,7 +3,10 @@
 #include "platform/FrontWindow.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "platform/DialogTemplate.h"
 
@@ -31,6 +34,24 @@ QMessageBox::Icon IconFor(uint32_t flags) {
     }
 }
 
+// Window managers draw the caption between their own title-bar buttons (icon, minimise,
+// maximise, close) in a title font that is often bold and larger than the dialog's. A box sized
+// for a short text alone gets its caption cut ("EE... D"), so it is made wide enough for both.
+constexpr int kTitleBarButtonsWidth = 160;
+constexpr qreal kTitleFontScale = 1.25;
+
+void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * kTitleFontScale);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarButtonsWidth;
+    // QMessageBox fixes its own size from its layout, so the room goes into the layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
     if (!owner) owner = FrontWindow();
     // A missing caption reads "Error", as the system box does.
@@ -39,6 +60,7 @@ int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_
     // Texts come from the device link and from file names: never interpret them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    MakeRoomForCaption(box, box.windowTitle());
     box.exec();
     return IDOK;
 }

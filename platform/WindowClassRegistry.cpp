@@ -21,6 +21,17 @@ bool WindowClassRegistry::Register(const QString& className, WindowFactory facto
     return true;
 }
 
+WindowFactory WindowClassRegistry::Replace(const QString& className, WindowFactory factory) {
+    WindowFactory previous;
+    auto it = Classes().find(className);
+    if (it != Classes().end()) {
+        previous = std::move(it->second);
+        Classes().erase(it);
+    }
+    if (factory) Classes().emplace(className, std::move(factory));
+    return previous;
+}
+
 QWidget* WindowClassRegistry::Create(const QString& className, QWidget* parent, uint32_t style,
                                      int id) {
     auto it = Classes().find(className);

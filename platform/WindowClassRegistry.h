@@ -19,6 +19,9 @@ public:
     static bool IsRegistered(const QString& className);
     // Returns false when a class of that name is already registered (the first one stays).
     static bool Register(const QString& className, WindowFactory factory);
+    // Replaces a class's factory and returns the previous one (empty when the class was
+    // unknown); an empty factory removes the class. Lets tests make window creation fail.
+    static WindowFactory Replace(const QString& className, WindowFactory factory);
     // nullptr when the class is unknown or its factory refuses to create the window.
     static QWidget* Create(const QString& className, QWidget* parent, uint32_t style, int id);
 };

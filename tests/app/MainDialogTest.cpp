@@ -93,8 +93,8 @@ TEST_F(MainDialogTest, FirstStartWithAnEmptyProfile) {
         EXPECT_FALSE(Checked(d, res::IDC_WPO));
         EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_FILE_OPEN));
         // Each port button says which device it stands for.
-        EXPECT_EQ(d.Item(res::IDC_COM1)->toolTip(), "/dev/ttyUSB0");
-        EXPECT_EQ(d.Item(res::IDC_COM4)->toolTip(), "/dev/ttyS0");
+        EXPECT_TRUE(d.Item(res::IDC_COM1)->toolTip().startsWith("/dev/ttyUSB0\n"));
+        EXPECT_TRUE(d.Item(res::IDC_COM4)->toolTip().startsWith("/dev/ttyS0\n"));
         Click(d, res::IDC_EXIT);
     });
     ASSERT_TRUE(seen);

@@ -43,6 +43,17 @@ TEST(HexEditPaint, AddressLabelsShowTheEepromAddressOfEachRow) {
     f.control.OnSetFont(nullptr, false);
     dc = f.window.Paint();
     EXPECT_EQ(dc->FindText("00001E00:").size(), 1u);
+
+    // A host showing some other buffer counts from its own base; the highest addresses wrap.
+    f.control.SetAddressBase(0, false);
+    dc = f.window.Paint();
+    EXPECT_EQ(dc->FindText("00000000:").size(), 1u);
+    EXPECT_EQ(dc->FindText("00000010:").size(), 1u);
+    EXPECT_TRUE(dc->FindText("00001E00:").empty());
+    f.control.SetAddressBase(0xFFFFFFF0, false);
+    dc = f.window.Paint();
+    EXPECT_EQ(dc->FindText("FFFFFFF0:").size(), 1u);
+    EXPECT_EQ(dc->FindText("00000000:").size(), 1u);
 }
 
 TEST(HexEditPaint, HexAndCharacterColumnsShowEachByte) {

@@ -69,3 +69,29 @@ TEST(MessageBox, TheRealBoxIsModalShowsPlainTextAndWaitsForTheUser) {
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(timerRanInside);  // its own event loop keeps timers ticking
 }
+
+TEST(MessageBox, TheBoxLeavesRoomForItsCaptionBesideTheTitleBarButtons) {
+    // A window manager shows the caption in a bold title font between its icon and its
+    // minimise, maximise and close buttons (about 24 px each, plus margins).
+    constexpr int kTitleBarButtons = 4 * 24 + 24;
+    const QString captions[] = {QStringLiteral("EE READ"), QStringLiteral("EE WRITE"),
+                                QStringLiteral("ERROR"),
+                                QStringLiteral("A caption much longer than the text below it")};
+    for (const QString& caption : captions) {
+        SCOPED_TRACE(caption.toStdString());
+        int width = 0;
+        int needed = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QFont title = box->font();
+            title.setBold(true);
+            needed = QFontMetrics(title).horizontalAdvance(caption) + kTitleBarButtons;
+            width = box->width();
+            box->accept();
+        });
+        MessageBox(nullptr, QStringLiteral("OK"), caption, MB_OK);
+        ASSERT_GT(needed, 0) << "no box";
+        EXPECT_GE(width, needed);
+    }
+}
