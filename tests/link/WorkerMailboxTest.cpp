@@ -202,8 +202,11 @@ TEST(WorkerMailboxTest, AWorkerHeldByAnOpenMessageBoxSleeps) {
     });
     while (!boxOpen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    // While the box is open the worker must be asleep in its wait, not polling: sample its
-    // state over some 200 ms.
+    // While the box is open the worker must be asleep in its wait, not polling. It may take a
+    // moment on a busy machine to get there from taking the request; then sample its state over
+    // some 200 ms.
+    for (int i = 0; i < 400 && ThreadState(workerTid) != 'S'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int running = 0;
     for (int i = 0; i < 40; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
