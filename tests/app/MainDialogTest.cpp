@@ -392,23 +392,29 @@ TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
         auto* view = d.ItemAs<QAbstractScrollArea>(res::IDC_HEXEDIT);
         ASSERT_NE(view, nullptr);
         FullPaints paints(view->viewport());
-        QTest::qWait(50);  // the first paint of the window
-        auto settle = [&] {
+        // Lets every paint already asked for happen: returns once none came for 150 ms.
+        auto drain = [&] {
+            for (int quiet = 0, last = -1, i = 0; quiet < 3 && i < 100; ++i) {
+                quiet = paints.count == last ? quiet + 1 : 0;
+                last = paints.count;
+                QTest::qWait(50);
+            }
+        };
+        auto repaintsAfter = [&](int button) {
+            drain();
             paints.count = 0;
-            Click(d, res::IDC_WPO);  // something that must not redraw the view
-            QTest::qWait(50);
+            Click(d, button);
+            QTest::qWaitFor([&] { return paints.count > 0; }, 2000);
             return paints.count;
         };
-        idle = settle();
+        // A control: something that must not redraw the view, measured the same way.
+        drain();
         paints.count = 0;
-        Click(d, res::IDC_EE_READ);
-        QTest::qWait(50);
-        afterRead = paints.count;
-        idle = std::max(idle, settle());
-        paints.count = 0;
-        Click(d, res::IDC_FILE_OPEN);
-        QTest::qWait(50);
-        afterOpen = paints.count;
+        Click(d, res::IDC_WPO);
+        drain();
+        idle = paints.count;
+        afterRead = repaintsAfter(res::IDC_EE_READ);
+        afterOpen = repaintsAfter(res::IDC_FILE_OPEN);
         Click(d, res::IDC_EXIT);
     });
     EXPECT_EQ(idle, 0);
