@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nCPU while a worker's message box is held open: %.2f %% of one core\n", lastShare);
+    std::printf("\nCPU while a worker's message box is held open: %.2f %% of one core\n",
+                lastShare);
     return 0;
 }

@@ -9,7 +9,9 @@ namespace devlink {
 
 SerialLowLatency::Control SerialLowLatency::SystemControl() {
 #ifdef __linux__
-    return [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); };
+    return [](int fd, unsigned long request, void* argument) {
+        return ::ioctl(fd, request, argument);
+    };
 #else
     return {};
 #endif
@@ -25,7 +27,7 @@ void SerialLowLatency::Enter(int fd) {
     if (!control_ || fd < 0) return;
     serial_struct serial{};
     if (control_(fd, TIOCGSERIAL, &serial) != 0) return;  // not a serial driver: use it as it is
-    if (serial.flags & ASYNC_LOW_LATENCY) return;          // nothing to change or put back
+    if (serial.flags & ASYNC_LOW_LATENCY) return;         // nothing to change or put back
     const int oldFlags = serial.flags;
     serial.flags |= ASYNC_LOW_LATENCY;
     if (control_(fd, TIOCSSERIAL, &serial) != 0) return;  // refused: use it as it is

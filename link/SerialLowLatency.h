@@ -29,8 +29,8 @@ class SerialLowLatency {
 
   private:
     Control control_;
-    int fd_ = -1;        // the device whose flags Enter changed; -1 when none
-    int oldFlags_ = 0;   // its serial flags before
+    int fd_ = -1;       // the device whose flags Enter changed; -1 when none
+    int oldFlags_ = 0;  // its serial flags before
 };
 
 }  // namespace devlink

@@ -81,8 +81,8 @@ int32_t ReadTransfer(TransferContext& c) {
     c.port.Write(kReadCommand, sizeof kReadCommand);
     c.clock.Sleep(50);
     for (int32_t m = 0; m < kBlockCount; ++m) {
-        int32_t got = c.port.Read(received.data() + m * kBlockSize, kBlockSize, kReplyTotalMs,
-                                  kReplyFirstMs);
+        int32_t got =
+            c.port.Read(received.data() + m * kBlockSize, kBlockSize, kReplyTotalMs, kReplyFirstMs);
         if (got != kBlockSize) {
             char text[32];
             if (got == -4) {

@@ -39,10 +39,10 @@ struct LineRecord {
 
 // How much one run spoils the line, in per-mille per device call.
 struct Spoil {
-    int garbage = 0;  // a byte the adapter never sent
-    int drop = 0;     // a byte lost on the way, in either direction
-    int delay = 0;    // the byte comes up to 40 ms late
-    int stall = 0;    // the line goes quiet for a few device reads
+    int garbage = 0;                   // a byte the adapter never sent
+    int drop = 0;                      // a byte lost on the way, in either direction
+    int delay = 0;                     // the byte comes up to 40 ms late
+    int stall = 0;                     // the line goes quiet for a few device reads
     uint32_t vanishAtMs = UINT32_MAX;  // from then on the device is gone
 };
 
@@ -52,8 +52,13 @@ class SpoilingDevice : public SerialDevice {
     SpoilingDevice(std::unique_ptr<SerialDevice> inner, platform::VirtualClock& clock,
                    std::mt19937& rng, const Spoil& spoil, LineRecord& record, uint32_t start,
                    uint32_t boundMs)
-        : inner_(std::move(inner)), clock_(clock), rng_(rng), spoil_(spoil), record_(record),
-          start_(start), boundMs_(boundMs) {}
+        : inner_(std::move(inner)),
+          clock_(clock),
+          rng_(rng),
+          spoil_(spoil),
+          record_(record),
+          start_(start),
+          boundMs_(boundMs) {}
 
     bool Open(const std::string& name) override { return inner_->Open(name); }
 
@@ -131,9 +136,7 @@ class InlineDialog : public devlink::MailboxExecutor {
         };
     }
     void SetStatusText(uint32_t, const char*) override {}
-    void ShowMessageBox(const char* text, const char*, uint32_t) override {
-        boxes.push_back(text);
-    }
+    void ShowMessageBox(const char* text, const char*, uint32_t) override { boxes.push_back(text); }
     std::vector<std::string> boxes;
 
   private:
@@ -143,7 +146,8 @@ class InlineDialog : public devlink::MailboxExecutor {
 };
 
 uint32_t BaseSeed() {
-    if (const char* fixed = std::getenv("ZELKOR_SEED")) return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
+    if (const char* fixed = std::getenv("ZELKOR_SEED"))
+        return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
     return std::random_device{}();
 }
 
@@ -227,7 +231,8 @@ std::string RunOnce(uint32_t seed) {
     if (dialog.boxes.size() > 1) fault << dialog.boxes.size() << " boxes; ";
 
     const bool readOk = std::count(dialog.boxes.begin(), dialog.boxes.end(), "EEPROM read OK") > 0;
-    const bool writeOk = std::count(dialog.boxes.begin(), dialog.boxes.end(), "EEPROM write OK") > 0;
+    const bool writeOk =
+        std::count(dialog.boxes.begin(), dialog.boxes.end(), "EEPROM write OK") > 0;
     if (image.validLength != before.validLength && image.validLength != 512)
         fault << "validLength " << image.validLength << "; ";
     if (readOk) {
@@ -241,10 +246,12 @@ std::string RunOnce(uint32_t seed) {
     }
     if (writeOk) {
         // Every data byte went out and came back equal, and they were the image.
-        const std::vector<uint8_t> sent(record.written.begin() + static_cast<long>(record.writtenAtCommand),
-                                        record.written.end());
-        const std::vector<uint8_t> echoes(record.received.begin() + static_cast<long>(record.receivedAtCommand),
-                                          record.received.end());
+        const std::vector<uint8_t> sent(
+            record.written.begin() + static_cast<long>(record.writtenAtCommand),
+            record.written.end());
+        const std::vector<uint8_t> echoes(
+            record.received.begin() + static_cast<long>(record.receivedAtCommand),
+            record.received.end());
         if (op != 'W' || sent.size() != 512 || echoes != sent ||
             !std::equal(sent.begin(), sent.end(), image.data.begin()))
             fault << "write reported OK without every byte echoed equal; ";

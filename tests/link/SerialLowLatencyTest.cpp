@@ -21,7 +21,7 @@ struct FakeDriver {
     bool knowsSerial = true;  // false: a pseudo-terminal, which has no serial flags
     bool refusesSet = false;  // e.g. no permission
     int flags = ASYNC_SKIP_TEST;
-    int baudBase = 1500000;   // must come back unchanged
+    int baudBase = 1500000;  // must come back unchanged
     std::vector<std::string> calls;
 
     devlink::SerialLowLatency::Control Control() {
@@ -58,7 +58,11 @@ TEST(SerialLowLatencyTest, AsksWhileOpenAndPutsTheOldModeBack) {
         bool knowsSerial, refusesSet, alreadyLow;
         std::vector<std::string> enter, leave;
     } cases[] = {
-        {"serial port", true, false, false, {"get fd 7", "set fd 7 low"},
+        {"serial port",
+         true,
+         false,
+         false,
+         {"get fd 7", "set fd 7 low"},
          {"get fd 7", "set fd 7 normal"}},
         {"pseudo-terminal", false, false, false, {"get fd 7 refused"}, {}},
         {"request refused", true, true, false, {"get fd 7", "set fd 7 low refused"}, {}},

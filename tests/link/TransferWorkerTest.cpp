@@ -205,8 +205,8 @@ TEST(TransferWorkerTest, ConnectSequenceTimeline) {
     const auto events = b.timeline.Events();
     ASSERT_GE(events.size(), connect.size());
     for (size_t i = 0; i < connect.size(); ++i)
-        EXPECT_EQ(events[i], connect[i]) << "entry " << i << ": " << events[i].ms << " "
-                                         << events[i].what;
+        EXPECT_EQ(events[i], connect[i])
+            << "entry " << i << ": " << events[i].ms << " " << events[i].what;
 
     // Then per block: its 16 bytes, its position, 1 ms; the closing message; the port closes.
     std::vector<std::string> rest;
@@ -376,7 +376,8 @@ TEST(TransferWorkerTest, CancelPoints) {
             ASSERT_FALSE(events.empty());
             size_t taken = 0;
             for (const auto& e : events)
-                if (e.rfind("read ", 0) == 0 && e != "read nothing") taken += std::stoul(e.substr(5));
+                if (e.rfind("read ", 0) == 0 && e != "read nothing")
+                    taken += std::stoul(e.substr(5));
             EXPECT_EQ(taken, c.hostBytesAfterCommand);
             EXPECT_EQ(events.back(), "close");
             EXPECT_EQ(events[events.size() - 2], "sleep 1");
