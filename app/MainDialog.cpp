@@ -1,7 +1,10 @@
 #include "app/MainDialog.h"
 
+#include <QLabel>
+#include <QShortcut>
 #include <algorithm>
 
+#include "app/AboutDialog.h"
 #include "app/ImageFile.h"
 #include "app/PortMenu.h"
 #include "app/ProgrammerApp.h"
@@ -12,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
+#include "res/StringTable.h"
 
 namespace app {
 
@@ -30,6 +34,8 @@ constexpr uint32_t kOpenFlags = platform::OFN_FILEMUSTEXIST | platform::OFN_PATH
 constexpr uint32_t kSaveFlags =
     platform::OFN_OVERWRITEPROMPT | platform::OFN_PATHMUSTEXIST | platform::OFN_HIDEREADONLY;
 const char* const kImageFilter = "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||";
+// Window managers keep Alt+Space for their own window menu, so the band says where ours is.
+const char* const kHeaderBandTip = "Right-click here for the window menu. F1: About ZELKOR";
 
 struct PortButton {
     int id;
@@ -41,18 +47,24 @@ constexpr PortButton kPortButtons[] = {
 }  // namespace
 
 MainDialog::MainDialog(ProgrammerApp& app, QWidget* parent)
-    : platform::Dialog(res::MainDialogTemplate(), parent), m_app(app), m_hIcon(res::AppIcon()) {}
+    : platform::Dialog(res::MainDialogTemplate(), parent), m_app(app), m_hIcon(res::AppIcon()) {
+    // F1 is the desktop's key for Help/About.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &MainDialog::RunAboutBox);
+}
 
 MainDialog::~MainDialog() = default;
 
 void MainDialog::DoDataExchange() {
     if (auto* window = dynamic_cast<platform::Window*>(Item(res::IDC_HEXEDIT)))
         m_hexEdit.SubclassWindow(window);
+    m_link.SubclassWindow(ItemAs<QLabel>(res::IDC_WEBLINK_MAIN));
 }
 
 bool MainDialog::OnInitDialog() {
     platform::Dialog::OnInitDialog();
     DoDataExchange();
+    AddAboutEntry();
 
     setWindowIcon(m_hIcon);
     RefreshStatus();
@@ -163,8 +175,9 @@ void MainDialog::OnFileOpen() {
     platform::FileDialog dialog(true, QString(), QString(), kOpenFlags, kImageFilter);
     dialog.DoModal();
     QString path = dialog.GetPathName();
-    if (!path.isEmpty()) m_app.settings.imagePath = path.toStdString();
-    // After Cancel this reloads the file already named.
+    // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
+    if (path.isEmpty()) return;
+    m_app.settings.imagePath = path.toStdString();
     m_app.image.loadStatus =
         LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
     RefreshStatus();
@@ -183,7 +196,23 @@ void MainDialog::OnSaveAs() {
     }
 }
 
+void MainDialog::AddAboutEntry() {
+    platform::SystemMenu* menu = GetSystemMenu();
+    if (!menu) return;
+    const QString about = res::LoadString(res::IDS_ABOUTBOX);
+    if (about.isEmpty()) return;
+    menu->AppendMenu(platform::MF_SEPARATOR, 0, QString());
+    menu->AppendMenu(platform::MF_STRING, res::IDM_ABOUTBOX, about);
+    SetHeaderBandToolTip(QString::fromLatin1(kHeaderBandTip));
+}
+
+void MainDialog::RunAboutBox() {
+    AboutDialog about;
+    about.DoModal();
+}
+
 void MainDialog::OnSysCommand(uint32_t id) {
+    if ((id & platform::SC_MASK) == res::IDM_ABOUTBOX) RunAboutBox();
     if ((id & platform::SC_MASK) == platform::SC_CLOSE) {
         EndDialog(0);
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hexedit/CHexEditBase.h"
+#include "hyperlink/CHyperLink.h"
 #include "platform/Dialog.h"
 
 namespace app {
@@ -44,9 +45,12 @@ class MainDialog : public platform::Dialog {
     void OnSaveAs();
     void RunTransfer(char operation);
     void InvalidateHexEdit();
+    void AddAboutEntry();
+    void RunAboutBox();
 
     ProgrammerApp& m_app;
     hexedit::CHexEditBase m_hexEdit;
+    hyperlink::CHyperLink m_link;
     QIcon m_hIcon;
 };
 

@@ -34,6 +34,7 @@ ProgrammerApp::~ProgrammerApp() {
 
 void ProgrammerApp::ReadSettings() {
     using platform::Profile;
+    Profile::Load();
     settings.portNumber = Profile::GetString(kSection, kKeyPort, "1").toStdString();
     settings.baudRate = Profile::GetString(kSection, kKeyBaud, "9600").toStdString();
     settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();

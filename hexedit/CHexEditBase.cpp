@@ -158,6 +158,9 @@ bool CHexEditBase::Create(uint32_t style, const Rect& rect, QWidget* parent, int
         delete widget;
         return false;
     }
+    // Shown with its parent (at once if the parent is shown already) only when asked to be;
+    // otherwise it stays hidden until shown.
+    window->setVisible((style & WS_VISIBLE) != 0);
     return true;
 }
 
@@ -370,25 +373,6 @@ void CHexEditBase::OnSetFont(const Font* font, bool redraw) {
 
 void CHexEditBase::NotifyParent(uint16_t code) {
     if (m_wnd != nullptr && m_wnd->HasParent()) m_wnd->NotifyParent(code);
-}
-
-// ---- Handlers still to come: mouse, keyboard, clipboard, context menu -----------------------
-
-bool CHexEditBase::PreTranslateMessage(uint32_t, uintptr_t, intptr_t) {
-    return false;
-}
-void CHexEditBase::OnKeyDown(uint32_t, uint32_t, uint32_t) {}
-intptr_t CHexEditBase::OnChar(uint32_t, uint32_t, uint32_t) {
-    return 1;
-}
-void CHexEditBase::OnLButtonDown(uint32_t, Point) {}
-void CHexEditBase::OnLButtonUp(uint32_t, Point) {}
-void CHexEditBase::OnLButtonDblClk(uint32_t, Point) {}
-void CHexEditBase::OnMouseMove(uint32_t, Point) {}
-void CHexEditBase::OnTimer(uintptr_t) {}
-void CHexEditBase::OnContextMenu(Point) {}
-bool CHexEditBase::OnCommand(uint16_t, uint16_t) {
-    return false;
 }
 
 }  // namespace hexedit

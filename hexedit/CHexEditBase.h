@@ -12,6 +12,7 @@
 class QWidget;
 
 namespace platform {
+class PopupMenu;
 class Surface;
 }
 
@@ -26,6 +27,9 @@ constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 constexpr uint32_t kEepromAddressBase = 0x1E00;
 // Posted by the layout so the scroll bars are set after the current message.
 constexpr uint32_t WM_UPDATE_SCROLLBARS = 0x5400;
+// The drag's auto-scroll timer and its period.
+constexpr uintptr_t kAutoScrollTimerId = 1024;
+constexpr uint32_t kAutoScrollPeriodMs = 5;
 
 // A control that shows a byte buffer as address, hex and character columns and lets the user
 // move a caret, select, and overwrite the bytes in place. It attaches to a window
@@ -126,21 +130,39 @@ class CHexEditBase : public platform::WindowHandler {
     void PostNcDestroy() override;
     uint32_t OnGetDlgCode() override { return platform::DLGC_WANTALLKEYS; }
 
-    // Mouse, keyboard, clipboard and context menu: handled by later additions.
-    bool PreTranslateMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-    void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
-    intptr_t OnChar(uint32_t ch, uint32_t repeat, uint32_t flags) override;
+    // Mouse: caret, drag selection with auto-scroll, double-click.
     void OnLButtonDown(uint32_t flags, platform::Point pt) override;
-    void OnLButtonUp(uint32_t flags, platform::Point pt) override;
-    void OnLButtonDblClk(uint32_t flags, platform::Point pt) override;
     void OnMouseMove(uint32_t flags, platform::Point pt) override;
     void OnTimer(uintptr_t id) override;
-    void OnContextMenu(platform::Point screenPt) override;
+    void OnLButtonUp(uint32_t flags, platform::Point pt) override;
+    void OnLButtonDblClk(uint32_t flags, platform::Point pt) override;
+    void OnCaptureChanged() override;
+
+    // Keyboard: navigation, Shift selection, Tab, typing hex digits.
+    void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+    intptr_t OnChar(uint32_t ch, uint32_t repeat, uint32_t flags) override;
+
+    // Clipboard and context menu, with the Ctrl shortcuts.
+    bool PreTranslateMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     bool OnCommand(uint16_t id, uint16_t code) override;
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnContextMenu(platform::Point screenPt) override;
 
   protected:
-    // Hook for derived classes: receives the context menu just before it is shown.
-    virtual void CustomizeContextMenu() {}
+    // Hook for derived classes: receives the finished context menu just before it is shown.
+    virtual void CustomizeContextMenu(platform::PopupMenu& menu) { (void)menu; }
+
+    // The one caret move of the navigation keys and of typing.
+    void MoveCaret(int32_t delta, bool highBits);
+    // Writes a hex digit at the caret; false when ch is no hex digit or writing is refused.
+    bool TypeHexDigit(uint16_t ch);
+    void StartAutoScroll(platform::Point point, int rowsPerStep, uint16_t delay);
+    void StopAutoScroll();
+    // The selection runs from the anchor to the moving end, which becomes activeByte.
+    void ApplyAnchorRule(uint32_t activeByte);
+    bool IsShiftDown() const;
 
     void PaintAddresses(platform::Surface& dc);
     void PaintHex(platform::Surface& dc);

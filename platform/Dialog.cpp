@@ -2,6 +2,7 @@
 
 #include "platform/FrontWindow.h"
 #include "platform/QtWindow.h"
+#include "platform/StaticText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 
@@ -40,9 +43,6 @@ constexpr int kHeaderBandDlu = 18;
 constexpr int kMinimumTimerMs = 10;
 // Icons in statics are shown at the system icon size.
 constexpr int kIconSize = 32;
-
-const char* const kStyleProperty = "dlgStyle";
-const char* const kTextProperty = "dlgText";
 
 SystemMenuHandler& MenuHandler() {
     static SystemMenuHandler handler;
@@ -68,20 +68,6 @@ int MulDiv(int a, int b, int c) {
     const int64_t p = static_cast<int64_t>(a) * b;
     const int64_t half = c / 2;
     return static_cast<int>(p >= 0 ? (p + half) / c : (p - half) / c);
-}
-
-// A static's text as shown: "&x" gives x, "&&" gives &.
-QString StripPrefix(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size()) out += text[++i];
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 QString RoleName(const DialogItem& item) {
@@ -276,10 +262,7 @@ QWidget* Dialog::CreateItem(const DialogItem& item, int group, const QString& la
                 break;
             }
             auto* l = new QLabel(this);
-            l->setTextFormat(Qt::PlainText);
-            l->setProperty(kStyleProperty, item.style);
-            l->setProperty(kTextProperty, item.caption);
-            l->setText((item.style & SS_NOPREFIX) ? item.caption : StripPrefix(item.caption));
+            InitStatic(l, item.style, item.caption);
             Qt::Alignment align = HorizontalAlignment(item.style);
             if (item.style & SS_CENTERIMAGE) {
                 align |= Qt::AlignVCenter;
@@ -389,7 +372,7 @@ QString Dialog::GetDlgItemText(int id) const {
     if (!w) return QString();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->property(kTextProperty).toString();
+    if (auto* l = qobject_cast<QLabel*>(w)) return GetStaticText(l);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
     return w->windowTitle();
@@ -410,9 +393,7 @@ void Dialog::SetDlgItemText(int id, const QString& text) {
         else
             e->setPlainText(text);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        const uint32_t style = l->property(kStyleProperty).toUInt();
-        l->setProperty(kTextProperty, text);
-        l->setText((style & SS_NOPREFIX) ? text : StripPrefix(text));
+        SetStaticText(l, text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(text);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -680,8 +661,25 @@ void Dialog::closeEvent(QCloseEvent* event) {
     OnSysCommand(SC_CLOSE);
 }
 
+int Dialog::HeaderBandHeight() const {
+    return MapDialogRect(QRect(0, 0, 0, kHeaderBandDlu)).height();
+}
+
+bool Dialog::event(QEvent* event) {
+    // Controls in the band without a tooltip of their own pass the request up to here.
+    if (event->type() == QEvent::ToolTip && !headerBandTip_.isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRect band(0, 0, width(), HeaderBandHeight());
+        if (band.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), headerBandTip_, this, band);
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
 void Dialog::contextMenuEvent(QContextMenuEvent* event) {
-    const int band = MapDialogRect(QRect(0, 0, 0, kHeaderBandDlu)).height();
+    const int band = HeaderBandHeight();
     if (event->reason() == QContextMenuEvent::Mouse && event->pos().y() < band && GetSystemMenu()) {
         PopupSystemMenu(event->globalPos());
         return;

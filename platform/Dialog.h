@@ -18,9 +18,6 @@ class QButtonGroup;
 
 namespace platform {
 
-constexpr uint32_t MF_STRING = 0x0000;
-constexpr uint32_t MF_SEPARATOR = 0x0800;
-
 // Icon resource `id` (":/icons/<id>.png", compiled in by res/).
 QIcon LoadIconResource(int id);
 
@@ -93,6 +90,9 @@ class Dialog : public QDialog {
     // Pops the system menu up at a screen position and runs the chosen command.
     void PopupSystemMenu(const QPoint& globalPos);
     static void SetSystemMenuHandler(SystemMenuHandler handler);  // empty: the real popup
+    // Tooltip over the top band, where a right click opens the system menu: outside Windows
+    // the window manager keeps Alt+Space for its own menu, so the band must say what it does.
+    void SetHeaderBandToolTip(const QString& text) { headerBandTip_ = text; }
 
     // Delivers a command as if a control had sent it (controls use this to notify the dialog).
     void SendCommand(int id, int notifyCode);
@@ -127,6 +127,7 @@ class Dialog : public QDialog {
     // Called when the modal run has ended, before DoModal returns.
     virtual void OnDestroy();
 
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -136,6 +137,7 @@ class Dialog : public QDialog {
     QWidget* CreateItem(const DialogItem& item, int group, const QString& label);
     void SetFocusToFirstTabStop();
     void KillAllTimers();
+    int HeaderBandHeight() const;
 
     DialogTemplate template_;
     int baseX_ = 1;
@@ -144,6 +146,7 @@ class Dialog : public QDialog {
     std::map<int, QButtonGroup*> radioGroups_;
     std::map<int, QTimer*> timers_;
     SystemMenu systemMenu_;
+    QString headerBandTip_;
     QEventLoop* loop_ = nullptr;
     bool endRequested_ = false;
     int endResult_ = 0;

@@ -39,10 +39,32 @@ int FakeWindow::DeliverPosted() {
     while (!posted.empty() && n < 1000) {
         Posted p = posted.front();
         posted.pop_front();
-        if (handler_ != nullptr) handler_->OnPostedMessage(p.message, p.wParam, p.lParam);
+        if (handler_ != nullptr) {
+            if (p.message == WM_COMMAND) {
+                handler_->OnCommand(static_cast<uint16_t>(p.wParam & 0xFFFF),
+                                    static_cast<uint16_t>((p.wParam >> 16) & 0xFFFF));
+            } else {
+                handler_->OnPostedMessage(p.message, p.wParam, p.lParam);
+            }
+        }
         ++n;
     }
     return n;
+}
+
+void FakeWindow::LoseCapture() {
+    if (!capture) return;
+    capture = false;
+    if (handler_ != nullptr) handler_->OnCaptureChanged();
+}
+
+int FakeWindow::Tick(uintptr_t id, int n) {
+    int delivered = 0;
+    for (int i = 0; i < n && timers.count(id) != 0 && handler_ != nullptr; ++i) {
+        handler_->OnTimer(id);
+        ++delivered;
+    }
+    return delivered;
 }
 
 std::unique_ptr<RecordingSurface> FakeWindow::Paint() {
@@ -115,6 +137,20 @@ void FakeWindow::CreateCaret(int width, int height) {
     caret.height = height;
     caret.shown = false;
     ++caret.createCount;
+}
+
+int FakeWindow::GetSystemMetrics(int index) const {
+    if (index == SM_CXDRAG) return dragCx;
+    if (index == SM_CYDRAG) return dragCy;
+    return 0;
+}
+
+void FakeWindow::TrackPopupMenu(const PopupMenu& menu, uint32_t flags, Point screenPt) {
+    menus.push_back(ShownMenu{menu.Items(), flags, screenPt});
+    const PopupMenu::Item* chosen = menuChoice != 0 ? menu.Find(menuChoice) : nullptr;
+    menuChoice = 0;
+    // As with a real menu, the command comes after the menu has gone.
+    if (chosen != nullptr && chosen->IsEnabled()) PostMessage(WM_COMMAND, chosen->id, 0);
 }
 
 int FakeWindow::ClampPos(const ScrollInfo& info, int pos) {

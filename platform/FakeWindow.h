@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PopupMenu.h"
 #include "platform/RecordingSurface.h"
 #include "platform/Window.h"
 
@@ -35,6 +36,11 @@ class FakeWindow : public Window {
         uintptr_t wParam;
         intptr_t lParam;
     };
+    struct ShownMenu {
+        std::vector<PopupMenu::Item> items;
+        uint32_t flags = 0;
+        Point screenPt;
+    };
 
     FakeWindow(uint32_t style, int width, int height, int id = 1029);
     ~FakeWindow() override;
@@ -45,7 +51,12 @@ class FakeWindow : public Window {
     void TakeFocus();                    // focus gone and OnKillFocus
     void SetKeyDown(uint32_t vk, bool down) { keys_[vk] = down; }
     // Delivers queued posted messages (and those they post) to the handler; returns how many.
+    // A posted WM_COMMAND (a chosen menu item) goes to OnCommand.
     int DeliverPosted();
+    // Another window takes the mouse capture: capture ends and OnCaptureChanged follows.
+    void LoseCapture();
+    // Delivers n ticks of timer id, each only while that timer runs; returns how many arrived.
+    int Tick(uintptr_t id, int n = 1);
     // Paints into a recording surface of the client size and returns it.
     std::unique_ptr<RecordingSurface> Paint();
 
@@ -54,7 +65,12 @@ class FakeWindow : public Window {
     Bar bars[2];
     std::deque<Posted> posted;
     std::vector<uint16_t> notifications;  // codes sent to the parent
-    std::map<uintptr_t, uint32_t> timers;
+    std::map<uintptr_t, uint32_t> timers;  // running timers: id -> period
+    int timerStarts = 0;                     // SetTimer calls
+    int dragCx = 4;                          // SM_CXDRAG
+    int dragCy = 4;                          // SM_CYDRAG
+    std::vector<ShownMenu> menus;            // every popup shown, in order
+    uint16_t menuChoice = 0;                 // item the user picks in the next popup; 0 dismisses
     bool destroyed = false;
     bool hasParent = true;
     bool focus = false;
@@ -86,8 +102,12 @@ class FakeWindow : public Window {
     void SetCapture() override { capture = true; }
     void ReleaseCapture() override { capture = false; }
     bool HasCapture() const override { return capture; }
+    int GetSystemMetrics(int index) const override;
     int16_t GetKeyState(uint32_t vk) const override;
-    void SetTimer(uintptr_t id, uint32_t periodMs) override { timers[id] = periodMs; }
+    void SetTimer(uintptr_t id, uint32_t periodMs) override {
+        timers[id] = periodMs;
+        ++timerStarts;
+    }
     void KillTimer(uintptr_t id) override { timers.erase(id); }
     void CreateCaret(int width, int height) override;
     void SetCaretPos(Point pt) override { caret.pos = pt; }
@@ -99,6 +119,7 @@ class FakeWindow : public Window {
     int SetScrollPos(int bar, int pos, bool redraw) override;
     void ShowScrollBar(int bar, bool show) override;
     void EnableScrollBar(int bar, uint32_t arrows) override;
+    void TrackPopupMenu(const PopupMenu& menu, uint32_t flags, Point screenPt) override;
     void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // Fails GetScrollInfo, as a bar without scroll information would.

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include "platform/DialogTemplate.h"
+#include "platform/MessageBox.h"
+#include "platform/NameOnlyIconProvider.h"
 
 namespace platform {
 
@@ -19,8 +21,38 @@ FileDialogHandler& Handler() {
     return handler;
 }
 
+constexpr const char* kMissingFolderText =
+    "%1\nThe folder does not exist.\nCheck the path and try again.";
+
+// Qt's widget dialog, on every platform, so that the rules below always hold: browsing never
+// opens a file, and a save keeps the user in the dialog until the folder typed exists.
+class FileChooser : public QFileDialog {
+  public:
+    explicit FileChooser(const FileDialogRequest& r) : QFileDialog(r.owner), request_(r) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setIconProvider(&icons_);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!request_.open && (request_.flags & OFN_PATHMUSTEXIST) && !files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (!info.isDir() && !info.absoluteDir().exists()) {
+                MessageBox(this, QString::fromLatin1(kMissingFolderText).arg(info.absolutePath()),
+                           windowTitle(), MB_ICONEXCLAMATION);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    FileDialogRequest request_;
+    NameOnlyIconProvider icons_;
+};
+
 QString RunQtDialog(const FileDialogRequest& r) {
-    QFileDialog dialog(r.owner);
+    FileChooser dialog(r);
     dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (r.open)
         dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
@@ -39,12 +71,7 @@ QString RunQtDialog(const FileDialogRequest& r) {
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return QString();
-    const QString path = files.first();
-    // A save dialog lets any name through; a missing folder fails here, not later on disk.
-    if (!r.open && (r.flags & OFN_PATHMUSTEXIST) && !QFileInfo(path).absoluteDir().exists())
-        return QString();
-    return path;
+    return files.isEmpty() ? QString() : files.first();
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ struct FileDialogRequest {
 using FileDialogHandler = std::function<QString(const FileDialogRequest& request)>;
 
 // The common open/save dialog: built with a Win32 filter text ("Bin Files (*.bin)|*.bin|All
-// Files (*.*)|*.*||"), run modally, and asked for the chosen path afterwards.
+// Files (*.*)|*.*||"), run modally, and asked for the chosen path afterwards. Browsing never opens
+// a file, and with OFN_PATHMUSTEXIST a save keeps the user in the dialog until the folder exists.
 class FileDialog {
   public:
     FileDialog(bool open, const QString& defaultExtension, const QString& fileName, uint32_t flags,

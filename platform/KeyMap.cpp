@@ -60,6 +60,16 @@ std::vector<uint32_t> KeyMap::Characters(const QKeyEvent& event) {
     }
     std::vector<uint32_t> chars;
     const QString text = event.text();
+    // With Ctrl (and not AltGr, which arrives as Ctrl+Alt) a letter gives its control code and
+    // any other key no character at all, as keyboard translation does on Windows: Ctrl+1 must
+    // not type a digit.
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        const int key = event.key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            chars.push_back(static_cast<uint32_t>(key - Qt::Key_A + 1));
+        return chars;
+    }
     for (const QChar c : text) chars.push_back(c.unicode());
     return chars;
 }

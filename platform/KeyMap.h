@@ -12,7 +12,8 @@ class KeyMap {
   public:
     // Virtual-key code of the key (VK_LEFT, 'A', ...), 0 when it has none.
     static uint32_t VirtualKey(const QKeyEvent& event);
-    // The WM_CHAR codes the key produces (Tab 9, Enter 13, Escape 27, Backspace 8, text).
+    // The WM_CHAR codes the key produces (Tab 9, Enter 13, Escape 27, Backspace 8, text; with
+    // Ctrl a letter's control code 1 to 26 and nothing for other keys).
     static std::vector<uint32_t> Characters(const QKeyEvent& event);
 };
 

@@ -72,6 +72,10 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
     return ShowBox(owner, text, caption, flags);
 }
 
+void MessageBeep(uint32_t) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     MessageBoxHandler previous = std::move(Handler());
     Handler() = std::move(handler);

@@ -23,6 +23,9 @@ using MessageBoxHandler =
 // is dismissed). Runs its own event loop, so timers keep ticking meanwhile. Returns IDOK.
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags);
 
+// The system sound for a kind of message (MB_ICONEXCLAMATION, ...). Qt has one beep for all.
+void MessageBeep(uint32_t type);
+
 // Replaces the box (tests record the call and return at once); an empty handler restores the
 // real one. Returns the previous handler.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -67,6 +67,9 @@ void QtSurface::ApplyFont() {
     } else {
         metrics_.emplace(qfont_);
     }
+    // Every glyph of a fixed-pitch font advances by one cell; otherwise the widest bounds them.
+    glyphBound_ = font_.IsFixedPitch() ? metrics_->horizontalAdvance(QStringLiteral("0"))
+                                       : metrics_->maxWidth();
 }
 
 Font QtSurface::SelectFont(const Font& font) {
@@ -102,7 +105,20 @@ void QtSurface::DrawText(const Rect& rect, std::string_view text, uint32_t) {
         painter_->fillRect(QRect(rect.left, rect.top, width, height), ToQColor(bkColor_));
     }
     painter_->setPen(ToQColor(textColor_));
-    painter_->drawText(QPoint(rect.left, rect.top + metrics_->ascent()), s);
+    const QPoint origin(rect.left, rect.top + metrics_->ascent());
+    // Text stays inside its rectangle. Clipping costs a painter state change, so it is set
+    // only when the text may reach beyond the rectangle.
+    const bool mayOverflow = int64_t{glyphBound_} * s.size() > rect.Width() ||
+                             metrics_->height() > rect.Height();
+    if (!mayOverflow) {
+        painter_->drawText(origin, s);
+        return;
+    }
+    painter_->save();
+    painter_->setClipRect(ToQRect(rect), painter_->hasClipping() ? Qt::IntersectClip
+                                                                  : Qt::ReplaceClip);
+    painter_->drawText(origin, s);
+    painter_->restore();
 }
 
 void QtSurface::Polygon(const Point* points, int count, COLORREF fill, COLORREF outline) {

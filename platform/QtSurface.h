@@ -50,6 +50,7 @@ class QtSurface : public Surface {
     Font font_;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
+    int glyphBound_ = 0;  // no glyph of the selected font advances further
     BkMode bkMode_ = Opaque;
     COLORREF textColor_ = RGB(0, 0, 0);
     COLORREF bkColor_ = RGB(255, 255, 255);

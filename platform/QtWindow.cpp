@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/KeyMap.h"
+#include "platform/PopupMenu.h"
 #include "platform/QtSurface.h"
 #include "platform/WindowHandler.h"
 
@@ -41,6 +43,8 @@ Point ToPoint(const QPointF& p) {
 
 }  // namespace
 
+QtWindow* QtWindow::captureOwner_ = nullptr;
+
 QtWindow::QtWindow(QWidget* parent, uint32_t style, int id)
     : QAbstractScrollArea(parent), style_(style), id_(id) {
     setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
@@ -63,6 +67,7 @@ QtWindow::QtWindow(QWidget* parent, uint32_t style, int id)
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int action) { OnBarAction(SB_HORZ, action); });
     for (int bar : {SB_HORZ, SB_VERT}) {
+        Bar(bar)->installEventFilter(this);
         connect(Bar(bar), &QScrollBar::sliderReleased, this, [this, bar] {
             if (handler_ == nullptr) return;
             const uint32_t pos = static_cast<uint32_t>(Bar(bar)->sliderPosition());
@@ -85,6 +90,7 @@ QtWindow::QtWindow(QWidget* parent, uint32_t style, int id)
 }
 
 QtWindow::~QtWindow() {
+    if (captureOwner_ == this) captureOwner_ = nullptr;
     destroying_ = true;
     Notify(handler_);
     for (const auto& [id, qtId] : timers_) killTimer(qtId);
@@ -163,13 +169,54 @@ bool QtWindow::FocusNextTabItem(bool previous) {
 }
 
 void QtWindow::SetCapture() {
+    if (captureOwner_ != nullptr && captureOwner_ != this) captureOwner_->CaptureTaken();
     capture_ = true;
+    captureOwner_ = this;
     if (viewport()->isVisible()) viewport()->grabMouse();
 }
 
 void QtWindow::ReleaseCapture() {
     if (capture_ && viewport()->isVisible()) viewport()->releaseMouse();
     capture_ = false;
+    if (captureOwner_ == this) captureOwner_ = nullptr;
+}
+
+void QtWindow::CaptureTaken() {
+    if (!capture_) return;
+    ReleaseCapture();
+    if (handler_ != nullptr) handler_->OnCaptureChanged();
+}
+
+int QtWindow::GetSystemMetrics(int index) const {
+    if (index == SM_CXDRAG || index == SM_CYDRAG) return QApplication::startDragDistance();
+    return 0;
+}
+
+void QtWindow::TrackPopupMenu(const PopupMenu& menu, uint32_t, Point screenPt) {
+    // The menu is a child of the window, so it goes if the window goes while it is open.
+    QPointer<QMenu> popup = new QMenu(this);
+    for (const PopupMenu::Item& item : menu.Items()) {
+        if (item.IsSeparator()) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(item.text);
+        action->setEnabled(item.IsEnabled());
+        action->setData(item.id);
+    }
+    QPointer<QtWindow> self(this);
+    QAction* chosen = popup->exec(QPoint(screenPt.x, screenPt.y));
+    const bool picked = chosen != nullptr;
+    const uint16_t id = picked ? static_cast<uint16_t>(chosen->data().toUInt()) : 0;
+    delete popup.data();
+    if (!self || !picked) return;
+    // A chosen command arrives after the menu has gone, as a posted WM_COMMAND would.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (handler_ != nullptr) handler_->OnCommand(id, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 int16_t QtWindow::GetKeyState(uint32_t vk) const {
@@ -389,6 +436,8 @@ void QtWindow::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
 // ---- Events -----------------------------------------------------------------------------------
 
 bool QtWindow::event(QEvent* e) {
+    // A window that is no longer active keeps no capture.
+    if (e->type() == QEvent::WindowDeactivate) CaptureTaken();
     if (e->type() == QEvent::KeyPress && handler_ != nullptr) {
         auto* ke = static_cast<QKeyEvent*>(e);
         // A control that wants all keys gets Tab too, instead of the focus chain.
@@ -408,6 +457,18 @@ bool QtWindow::event(QEvent* e) {
         }
     }
     return QAbstractScrollArea::event(e);
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Wheel && handler_ != nullptr &&
+        (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+        auto* we = static_cast<QWheelEvent*>(e);
+        if (we->angleDelta().y() != 0) {
+            wheelEvent(we);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, e);
 }
 
 bool QtWindow::viewportEvent(QEvent* e) {
@@ -447,7 +508,11 @@ void QtWindow::focusInEvent(QFocusEvent* e) {
 
 void QtWindow::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason) return;
+    if (e->reason() == Qt::PopupFocusReason) {
+        // A popup takes the mouse, and with it the capture, as a system menu would.
+        CaptureTaken();
+        return;
+    }
     if (handler_ != nullptr) handler_->OnKillFocus();
 }
 
@@ -468,6 +533,14 @@ void QtWindow::keyPressEvent(QKeyEvent* e) {
     for (uint32_t ch : KeyMap::Characters(*e)) {
         if (!self || handler_ == nullptr) return;
         handler_->OnChar(ch, 1, 0);
+    }
+    // The menu key and Shift+F10 ask for the context menu from the keyboard, on every platform
+    // (the platform's own keyboard context menu events are dropped in contextMenuEvent).
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (vk == VK_APPS || (vk == VK_F10 && mods == Qt::ShiftModifier)) {
+        if (!self || handler_ == nullptr) return;
+        handler_->OnContextMenu(Point{-1, -1});
     }
 }
 
@@ -496,8 +569,12 @@ void QtWindow::mousePressEvent(QMouseEvent* e) {
 void QtWindow::mouseReleaseEvent(QMouseEvent* e) {
     if (handler_ == nullptr) return;
     InputScope scope(inInputEvent_, modifiers_, e->modifiers());
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
         handler_->OnLButtonUp(MouseFlags(e->buttons(), e->modifiers()), ToPoint(e->position()));
+    } else if (e->button() == Qt::RightButton) {
+        // The context menu comes with the right button's release, at the pointer.
+        handler_->OnContextMenu(ToPoint(e->globalPosition()));
+    }
     e->accept();
 }
 
@@ -530,14 +607,18 @@ void QtWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void QtWindow::contextMenuEvent(QContextMenuEvent* e) {
-    if (handler_ == nullptr) return;
-    InputScope scope(inInputEvent_, modifiers_, e->modifiers());
-    // From the keyboard the point is (-1, -1), as the system reports it.
-    const Point pt = e->reason() == QContextMenuEvent::Keyboard
-                         ? Point{-1, -1}
-                         : Point{e->globalPos().x(), e->globalPos().y()};
-    handler_->OnContextMenu(pt);
+    // Platforms differ in when they send these (press or release, which keys); the window makes
+    // its own from the right button's release and from the keys, so it opens exactly once.
+    if (handler_ == nullptr) {
+        e->ignore();
+        return;
+    }
     e->accept();
+}
+
+void QtWindow::hideEvent(QHideEvent* e) {
+    CaptureTaken();
+    QAbstractScrollArea::hideEvent(e);
 }
 
 void QtWindow::changeEvent(QEvent* e) {

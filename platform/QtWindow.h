@@ -39,6 +39,7 @@ class QtWindow : public QAbstractScrollArea, public Window {
     void SetCapture() override;
     void ReleaseCapture() override;
     bool HasCapture() const override { return capture_; }
+    int GetSystemMetrics(int index) const override;
     int16_t GetKeyState(uint32_t vk) const override;
     void SetTimer(uintptr_t id, uint32_t periodMs) override;
     void KillTimer(uintptr_t id) override;
@@ -52,6 +53,7 @@ class QtWindow : public QAbstractScrollArea, public Window {
     int SetScrollPos(int bar, int pos, bool redraw) override;
     void ShowScrollBar(int bar, bool show) override;
     void EnableScrollBar(int bar, uint32_t arrows) override;
+    void TrackPopupMenu(const PopupMenu& menu, uint32_t flags, Point screenPt) override;
     void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // Where the caret is and whether it is shown (for tests and accessibility).
@@ -65,6 +67,8 @@ class QtWindow : public QAbstractScrollArea, public Window {
 
   protected:
     bool event(QEvent* e) override;
+    // A wheel turn over the window's own scroll bars scrolls as over the client area.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -79,6 +83,7 @@ class QtWindow : public QAbstractScrollArea, public Window {
     void contextMenuEvent(QContextMenuEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     // Contents are repainted by the attached object, never shifted.
     void scrollContentsBy(int, int) override {}
 
@@ -101,6 +106,11 @@ class QtWindow : public QAbstractScrollArea, public Window {
     void UpdateCaretArea();
     uint32_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) const;
     void Notify(WindowHandler* h);
+    // The capture goes to someone else: it ends and the object hears of it.
+    void CaptureTaken();
+
+    // The one window that holds the mouse capture, as the system keeps it.
+    static QtWindow* captureOwner_;
 
     uint32_t style_;
     int id_;

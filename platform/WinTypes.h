@@ -139,6 +139,28 @@ constexpr uint32_t VK_INSERT = 0x2D;
 constexpr uint32_t VK_DELETE = 0x2E;
 constexpr uint32_t VK_APPS = 0x5D;
 constexpr uint32_t VK_F1 = 0x70;
+constexpr uint32_t VK_F10 = 0x79;
+
+// System metrics: the size of the rectangle around a press that a drag must leave.
+constexpr int SM_CXDRAG = 68;
+constexpr int SM_CYDRAG = 69;
+
+// Menu item flags and the popup tracking flags.
+constexpr uint32_t MF_STRING = 0x0000;
+constexpr uint32_t MF_ENABLED = 0x0000;
+constexpr uint32_t MF_GRAYED = 0x0001;
+constexpr uint32_t MF_DISABLED = 0x0002;
+constexpr uint32_t MF_SEPARATOR = 0x0800;
+constexpr uint32_t TPM_LEFTALIGN = 0x0000;
+constexpr uint32_t TPM_LEFTBUTTON = 0x0000;
+
+// The framework's standard edit commands.
+constexpr uint16_t ID_EDIT_COPY = 0xE122;
+constexpr uint16_t ID_EDIT_PASTE = 0xE125;
+constexpr uint16_t ID_EDIT_SELECT_ALL = 0xE12A;
+
+// Standard clipboard format of plain 8-bit text.
+constexpr uint32_t CF_TEXT = 1;
 
 // System colour indices.
 constexpr int COLOR_WINDOW = 5;

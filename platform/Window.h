@@ -7,6 +7,7 @@
 
 namespace platform {
 
+class PopupMenu;
 class Surface;
 class WindowHandler;
 
@@ -44,9 +45,13 @@ class Window {
     // Moves the focus to the next (or previous) tab stop of the parent dialog after this window
     // (GetNextDlgTabItem + SetFocus); false when there is none.
     virtual bool FocusNextTabItem(bool previous) = 0;
+    // Mouse capture: while held, every mouse event goes to this window. Another window taking
+    // it, or the window losing activation, ends it with OnCaptureChanged (not ReleaseCapture).
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
     virtual bool HasCapture() const = 0;
+    // SM_CXDRAG, SM_CYDRAG; 0 for anything else.
+    virtual int GetSystemMetrics(int index) const = 0;
     // Key state of a virtual key: high bit set (negative) while the key is down.
     virtual int16_t GetKeyState(uint32_t vk) const = 0;
 
@@ -70,6 +75,10 @@ class Window {
     virtual int SetScrollPos(int bar, int pos, bool redraw) = 0;
     virtual void ShowScrollBar(int bar, bool show) = 0;
     virtual void EnableScrollBar(int bar, uint32_t arrows) = 0;
+
+    // Shows a popup menu owned by this window at a screen point (flags TPM_*) and returns once
+    // it has closed; a chosen item arrives afterwards as the handler's OnCommand(id, 0).
+    virtual void TrackPopupMenu(const PopupMenu& menu, uint32_t flags, Point screenPt) = 0;
 
     // Queues a message for the attached object's OnPostedMessage, after the current event.
     virtual void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;

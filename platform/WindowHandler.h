@@ -50,6 +50,8 @@ class WindowHandler {
     virtual void OnLButtonUp(uint32_t flags, Point pt) { (void)flags, (void)pt; }
     virtual void OnLButtonDblClk(uint32_t flags, Point pt) { (void)flags, (void)pt; }
     virtual void OnMouseMove(uint32_t flags, Point pt) { (void)flags, (void)pt; }
+    // WM_CAPTURECHANGED: the mouse capture was taken away (not given up by ReleaseCapture).
+    virtual void OnCaptureChanged() {}
     // WM_CONTEXTMENU: screen point, (-1, -1) when asked for from the keyboard.
     virtual void OnContextMenu(Point screenPt) { (void)screenPt; }
     // WM_COMMAND addressed to this window (menu commands).

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 namespace res {
 
 // Dialog templates.
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_MAIN = 102;
 constexpr int IDD_TRANSFER = 129;
+
+// The About entry of the main dialog's system menu.
+constexpr uint32_t IDM_ABOUTBOX = 0x0010;
 
 // Icons.
 constexpr int IDI_APP = 128;

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTimer>
 #include <functional>
 
 #include "app/MainDialog.h"
 #include "app/ProgrammerApp.h"
 #include "platform/FileDialog.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace apptest {
 
@@ -44,30 +49,29 @@ inline QString Text(app::MainDialog& d, int id) {
     return d.GetDlgItemText(id);
 }
 
-// Empties the settings store shared by every test of this process.
-inline void ClearStore() {
-    QSettings s("ZELKORLINK", "zelkor");
-    s.clear();
-    s.sync();
+// The settings file as it is on disk now (empty when there is none).
+inline platform::IniFile ReadStore() {
+    QFile f(platform::Profile::FilePath());
+    return platform::IniFile(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
 }
 
-// Answers every message box at once and keeps what it was asked to show.
-struct MessageBoxRecorder {
-    struct Box {
-        QString text, caption;
-        uint32_t flags;
-    };
-    std::vector<Box> boxes;
-    platform::MessageBoxHandler previous;
-    MessageBoxRecorder() {
-        previous = platform::SetMessageBoxHandler(
-            [this](QWidget*, const QString& text, const QString& caption, uint32_t flags) {
-                boxes.push_back({text, caption, flags});
-                return 1;
-            });
-    }
-    ~MessageBoxRecorder() { platform::SetMessageBoxHandler(previous); }
-};
+// Puts text in the settings file's place, as a user editing it would.
+inline void WriteStoreText(const QByteArray& text) {
+    const QString path = platform::Profile::FilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
+}
+
+// Empties the settings store shared by every test of this process, on disk and in memory.
+inline void ClearStore() {
+    const QString path = platform::Profile::FilePath();
+    if (QFileInfo(path).isDir()) QDir(path).removeRecursively();
+    QFile::remove(path);
+    platform::Profile::Load();
+}
+
+using MessageBoxRecorder = testsupport::MessageBoxRecorder;
 
 // Answers the file dialogs with the given paths in turn (empty = Cancel).
 struct FileDialogScript {

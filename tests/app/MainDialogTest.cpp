@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -11,6 +12,10 @@
 #include <QTest>
 #include <algorithm>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/ImageFile.h"
 #include "res/ResourceIds.h"
@@ -22,17 +27,15 @@ using apptest::Text;
 namespace {
 
 QString StoredText(const QString& key) {
-    QSettings s("ZELKORLINK", "zelkor");
-    return s.value("SETTINGS/" + key).toString();
+    return apptest::ReadStore().Value("SETTINGS", key).value_or(QString());
 }
 bool Stored(const QString& key) {
-    QSettings s("ZELKORLINK", "zelkor");
-    return s.contains("SETTINGS/" + key);
+    return apptest::ReadStore().Value("SETTINGS", key).has_value();
 }
-void Store(const QString& key, const QVariant& value) {
-    QSettings s("ZELKORLINK", "zelkor");
-    s.setValue("SETTINGS/" + key, value);
-    s.sync();
+void Store(const QString& key, const QString& value) {
+    platform::IniFile ini = apptest::ReadStore();
+    ini.SetValue("SETTINGS", key, value);
+    apptest::WriteStoreText(ini.Text());
 }
 
 bool Checked(app::MainDialog& d, int id) {
@@ -103,8 +106,7 @@ TEST_F(MainDialogTest, FirstStartWithAnEmptyProfile) {
     EXPECT_TRUE(Stored("FILENAME"));
     EXPECT_EQ(StoredText("FILENAME"), "");
     EXPECT_EQ(StoredText("BLOCKDELAY"), "0");
-    QSettings s("ZELKORLINK", "zelkor");
-    EXPECT_EQ(s.value("PORTS/COM3").toString(), "/dev/ttyACM0");
+    EXPECT_EQ(apptest::ReadStore().Value("PORTS", "COM3"), "/dev/ttyACM0");
 }
 
 TEST_F(MainDialogTest, ARestartRestoresWhatTheUserChose) {
@@ -167,7 +169,7 @@ TEST_F(MainDialogTest, DelayFieldReadsLikeADialogInteger) {
 }
 
 TEST_F(MainDialogTest, StoredDelayAboveTheLimitIsSavedAsTheLimit) {
-    Store("BLOCKDELAY", 1500);
+    Store("BLOCKDELAY", "1500");
     app::ProgrammerApp program;
     RunProgram(program, [&](app::MainDialog& d) {
         EXPECT_EQ(Text(d, res::IDC_DELAY), "1500");
@@ -258,32 +260,42 @@ TEST_F(MainDialogTest, FileOpenShowsTheLoadOutcome) {
     }
 }
 
-TEST_F(MainDialogTest, FileOpenCancelReloadsTheCurrentFile) {
-    QString path = WriteFile("current.bin", 512, 1);
-    Store("FILENAME", path);
-    apptest::FileDialogScript files({QString()});  // Cancel
-    app::ProgrammerApp program;
-    RunProgram(program, [&](app::MainDialog& d) {
-        EXPECT_EQ(Text(d, res::IDC_LEN), "512 ");
-        program.image.data[3] = 0x99;  // an edit made in the hex view
-        Click(d, res::IDC_FILE_OPEN);
-        EXPECT_EQ(program.image.data[3], 4);  // discarded by the reload
-        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "0 ");
-        Click(d, res::IDC_EXIT);
-    });
-}
-
-TEST_F(MainDialogTest, FileOpenCancelWithoutAFileKeepsTheBytes) {
-    apptest::FileDialogScript files({QString()});
-    app::ProgrammerApp program;
-    RunProgram(program, [&](app::MainDialog& d) {
-        program.image.data[0] = 0x12;
-        Click(d, res::IDC_FILE_OPEN);
-        EXPECT_EQ(Text(d, res::IDC_LEN), "Not Loaded ! ");
-        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-15 ");
-        EXPECT_EQ(program.image.data[0], 0x12);
-        Click(d, res::IDC_EXIT);
-    });
+// Cancel in File Open changes nothing: not the bytes (edits, data read from the device), not the
+// status fields, not the path; whatever happened to the file on disk meanwhile.
+TEST_F(MainDialogTest, FileOpenCancelChangesNothing) {
+    enum class OnDisk { Unchanged, Rewritten, Removed, NoFileNamed };
+    for (OnDisk onDisk :
+         {OnDisk::Unchanged, OnDisk::Rewritten, OnDisk::Removed, OnDisk::NoFileNamed}) {
+        SCOPED_TRACE(static_cast<int>(onDisk));
+        apptest::ClearStore();
+        QString path = WriteFile("current.bin", 512, 1);
+        if (onDisk != OnDisk::NoFileNamed) Store("FILENAME", path);
+        QString saved = dir.filePath("saved.bin");
+        apptest::FileDialogScript files({QString(), saved});  // Cancel, then Save As
+        app::ProgrammerApp program;
+        RunProgram(program, [&](app::MainDialog& d) {
+            const QString len = Text(d, res::IDC_LEN), status = Text(d, res::IDC_LOAD_STATUS);
+            // As a device read leaves it: every byte new.
+            for (uint32_t i = 0; i < 512; ++i)
+                program.image.data[i] = static_cast<uint8_t>(0x80 ^ i);
+            program.image.validLength = 512;
+            if (onDisk == OnDisk::Rewritten) WriteFile("current.bin", 512, 0x33);
+            if (onDisk == OnDisk::Removed) QFile::remove(path);
+            Click(d, res::IDC_FILE_OPEN);
+            EXPECT_EQ(Text(d, res::IDC_LEN), len);
+            EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), status);
+            EXPECT_EQ(Text(d, res::IDC_PATH), onDisk == OnDisk::NoFileNamed ? "" : path);
+            Click(d, res::IDC_SAVE_AS);
+            Click(d, res::IDC_EXIT);
+        });
+        ASSERT_EQ(files.requests.size(), 2u);
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.size(), 512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(bytes[i]), (0x80 ^ i) & 0xFF) << i;
+    }
 }
 
 TEST_F(MainDialogTest, SaveAsWritesValidLengthBytesAndLeavesTheStatusAlone) {
@@ -300,6 +312,9 @@ TEST_F(MainDialogTest, SaveAsWritesValidLengthBytesAndLeavesTheStatusAlone) {
     });
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_FALSE(files.requests[0].open);
+    // Asks before replacing a file, and only takes names in folders that exist.
+    EXPECT_TRUE(files.requests[0].flags & platform::OFN_OVERWRITEPROMPT);
+    EXPECT_TRUE(files.requests[0].flags & platform::OFN_PATHMUSTEXIST);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray bytes = f.readAll();
@@ -322,6 +337,23 @@ TEST_F(MainDialogTest, FailedSaveSaysWhichFileAndWhy) {
     EXPECT_TRUE(boxes.boxes[0].text.contains(target));
     EXPECT_FALSE(QFile::exists(target));
 }
+
+#ifndef _WIN32
+TEST_F(MainDialogTest, SaveAsOntoAFifoIsRefusedWithTheFailedSaveMessage) {
+    QString target = dir.filePath("pipe.bin");
+    ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    apptest::FileDialogScript files({target});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_SAVE_AS);
+        Click(d, res::IDC_EXIT);
+    });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Can't save " + target + ": Not a regular file");
+    EXPECT_EQ(boxes.boxes[0].caption, "Save As");
+    EXPECT_FALSE(QFileInfo(target).isFile());
+}
+#endif
 
 TEST_F(MainDialogTest, HexEditorShowsAndEditsTheImageInPlace) {
     app::ProgrammerApp program;
@@ -442,3 +474,73 @@ TEST(ProgramTest, IgnoresEveryCommandLineArgument) {
     program.kill();
     program.waitForFinished(5000);
 }
+
+namespace {
+
+// Counts the key presses of the given keys that reach a widget.
+class KeyCounter : public QObject {
+  public:
+    explicit KeyCounter(std::vector<int> keys) : keys_(std::move(keys)) {}
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress &&
+            std::find(keys_.begin(), keys_.end(), static_cast<QKeyEvent*>(e)->key()) != keys_.end())
+            ++count;
+        return false;
+    }
+
+  private:
+    std::vector<int> keys_;
+};
+
+TEST_F(MainDialogTest, KeyboardUserTabsThroughTheHexEditorAndEditsTheImage) {
+    const QString saved = dir.filePath("typed.bin");
+    apptest::FileDialogScript files({saved});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        QWidget* hex = d.Item(res::IDC_HEXEDIT);
+        ASSERT_NE(hex, nullptr);
+        QApplication::setActiveWindow(&d);
+        QTRY_VERIFY(d.isActiveWindow());
+        // From File Open along the template's order: Save As, EE Read, WPO, EE Write, EXIT, hex.
+        ASSERT_EQ(d.focusWidget(), d.Item(res::IDC_FILE_OPEN));
+        for (int i = 0; i < 6; ++i) QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(d.focusWidget(), hex);
+
+        // Digits overwrite the image itself; Enter and Esc stay with the editor.
+        KeyCounter reachedDialog({Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
+        d.installEventFilter(&reachedDialog);
+        QTest::keyClicks(hex, "A5c3");
+        QTest::keyClick(hex, Qt::Key_Return);
+        QTest::keyClick(hex, Qt::Key_Enter);
+        QTest::keyClick(hex, Qt::Key_Escape);
+        d.removeEventFilter(&reachedDialog);
+        EXPECT_EQ(reachedDialog.count, 0);
+        EXPECT_EQ(program.image.data[0], 0xA5);
+        EXPECT_EQ(program.image.data[1], 0xC3);
+        EXPECT_TRUE(d.IsInModalRun());
+        EXPECT_EQ(d.focusWidget(), hex);
+
+        // Tab and Shift+Tab leave it to its neighbours in the tab order.
+        QTest::keyClick(hex, Qt::Key_Tab);
+        EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_PATH));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(d.focusWidget(), hex);
+        QTest::keyClick(hex, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(d.focusWidget(), d.Item(res::IDC_EXIT));
+
+        program.image.validLength = 512;
+        Click(d, res::IDC_SAVE_AS);
+        Click(d, res::IDC_EXIT);
+    });
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 512);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0xA5);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0xC3);
+}
+
+}  // namespace

@@ -214,11 +214,11 @@ TEST_F(PortMenuTest, ARightClickMapsThePortAndOnlyTheClickSelectsIt) {
         QTest::mouseClick(d.Item(res::IDC_EXIT), Qt::LeftButton);
     });
     // Written at exit with the rest of the section.
-    QSettings stored("ZELKORLINK", "zelkor");
-    EXPECT_EQ(stored.value("PORTS/COM2").toString(), usbById);
-    EXPECT_EQ(stored.value("PORTS/COM3").toString(), acm);
-    EXPECT_EQ(stored.value("PORTS/COM1").toString(), "/dev/ttyUSB0");
-    EXPECT_EQ(stored.value("SETTINGS/COMNR").toString(), "1");
+    const platform::IniFile stored = apptest::ReadStore();
+    EXPECT_EQ(stored.Value("PORTS", "COM2"), usbById);
+    EXPECT_EQ(stored.Value("PORTS", "COM3"), acm);
+    EXPECT_EQ(stored.Value("PORTS", "COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(stored.Value("SETTINGS", "COMNR"), "1");
 }
 
 TEST_F(PortMenuTest, OtherDeviceTakesATypedPath) {

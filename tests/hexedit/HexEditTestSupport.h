@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "hexedit/CHexEditBase.h"
@@ -38,7 +39,28 @@ class Probe : public CHexEditBase {
     using CHexEditBase::m_nMaxTopRow;
     using CHexEditBase::m_nTopRow;
     using CHexEditBase::m_pData;
+    using CHexEditBase::m_bAutoScrollActive;
+    using CHexEditBase::m_nAutoScrollDelay;
+    using CHexEditBase::m_nSelActive;
+    using CHexEditBase::m_nSelAnchor;
+    using CHexEditBase::MoveCaret;
+    using CHexEditBase::TypeHexDigit;
+
+    // The selection as a pair, {none, none} when there is none.
+    std::pair<uint32_t, uint32_t> Selection() const {
+        uint32_t b, e;
+        GetSelectionRange(b, e);
+        return {b, e};
+    }
 };
+
+// A client point on the given digit of a byte shown at the fixtures' metrics (glyph 8 x 16,
+// multi-line inset 5, no address column, 16 bytes per row), relative to the top row shown.
+inline Point DigitPoint(uint32_t index, bool high = true, uint32_t topRow = 0) {
+    const int row = static_cast<int>(index / 16) - static_cast<int>(topRow);
+    const int col = static_cast<int>(index % 16);
+    return Point{5 + (3 * col + (high ? 0 : 1)) * 8 + 2, 5 + row * 16 + 8};
+}
 
 // The configuration the main dialog gives its control.
 inline void ConfigureLikeMainDialog(CHexEditBase& c, uint8_t* image) {

@@ -57,6 +57,8 @@ struct WidgetFixture {
         data = Ramp(512);
         ConfigureLikeMainDialog(control, data.data());
         host.show();
+        // Under a window manager the window is placed and exposed a moment later.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         Settle();
     }
     void Settle() {

@@ -114,6 +114,35 @@ TEST_F(AppEndToEndTest, WriteOfALoadedFileFillsTheEeprom) {
     EXPECT_EQ(ReadFile(eeprom), Pattern(11));
 }
 
+TEST_F(AppEndToEndTest, BytesTypedIntoTheHexEditorAreWrittenToTheEeprom) {
+    WriteFile(eeprom, QByteArray(512, '\xFF'));
+    QString file = dir.filePath("image.bin");
+    WriteFile(file, Pattern(11));
+    StartSim();
+    apptest::FileDialogScript files({file});
+    app::ProgrammerApp program;
+    RunProgram(
+        program,
+        [&](app::MainDialog& d) {
+            Click(d, res::IDC_FILE_OPEN);
+            QApplication::setActiveWindow(&d);
+            QWidget* hex = d.Item(res::IDC_HEXEDIT);
+            d.Item(res::IDC_EXIT)->setFocus();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(d.focusWidget(), hex);
+            QTest::keyClick(hex, Qt::Key_Down);  // to byte 16
+            QTest::keyClicks(hex, "DEadBEef");
+            Click(d, res::IDC_EE_WRITE);
+            Click(d, res::IDC_EXIT);
+        },
+        60000);
+    EXPECT_EQ(Texts(), QStringList{"EEPROM write OK"});
+    sim.Stop();  // saves the simulated EEPROM
+    QByteArray expected = Pattern(11);
+    expected.replace(16, 4, QByteArray::fromHex("DEADBEEF"));
+    EXPECT_EQ(ReadFile(eeprom), expected);
+}
+
 TEST_F(AppEndToEndTest, WpoSendsItsCommandBeforeTheHandshake) {
     // The adapter answers the WPO command only when all seven bytes arrived exactly; told to
     // stay silent on it, the connect fails quietly, which shows that the command went out.
