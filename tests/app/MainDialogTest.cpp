@@ -411,11 +411,9 @@ struct FullPaints : QObject {
 // The hex view shows the image as EE Read (whatever its outcome) and File Open left it: both
 // redraw the whole view, since the bytes changed behind the editor's back.
 TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
-    {
-        QSettings s("ZELKORLINK", "zelkor");
-        s.setValue("PORTS/COM1", dir.filePath("no-such-port"));  // the read fails at once
-        s.sync();
-    }
+    platform::IniFile ini = apptest::ReadStore();
+    ini.SetValue("PORTS", "COM1", dir.filePath("no-such-port"));  // the read fails at once
+    apptest::WriteStoreText(ini.Text());
     QString path = WriteFile("image.bin", 512, 0x21);
     apptest::FileDialogScript files({path});
     app::ProgrammerApp program;
@@ -436,7 +434,7 @@ TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
             drain();
             paints.count = 0;
             Click(d, button);
-            QTest::qWaitFor([&] { return paints.count > 0; }, 2000);
+            (void)QTest::qWaitFor([&] { return paints.count > 0; }, 2000);
             return paints.count;
         };
         // A control: something that must not redraw the view, measured the same way.
