@@ -28,7 +28,7 @@ void ConsoleConsumer::SetStatusText(uint32_t, const char* text) {
 }
 
 void ConsoleConsumer::ShowMessageBox(const char* text, const char* caption, uint32_t) {
-    // Copied: the text may be the worker's own buffer, gone once its post returns.
+    // Copied: the request's text makes room for the worker's next request.
     messageText_ = text ? text : "";
     messageCaption_ = caption ? caption : "";
     hasMessage_ = true;

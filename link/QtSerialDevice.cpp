@@ -35,7 +35,8 @@ void EnsureDispatcher() {
 
 }  // namespace
 
-QtSerialDevice::QtSerialDevice() = default;
+QtSerialDevice::QtSerialDevice(SerialLowLatency::Control control)
+    : lowLatency_(std::move(control)) {}
 
 QtSerialDevice::~QtSerialDevice() {
     Close();
@@ -67,6 +68,8 @@ bool QtSerialDevice::Open(const std::string& deviceName) {
         port_.reset();
         return false;
     }
+    // Every reply byte counts in the strict exchanges: have the driver pass each one on at once.
+    lowLatency_.Enter(static_cast<int>(port_->handle()));
     return true;
 }
 
@@ -139,6 +142,7 @@ bool QtSerialDevice::SetRts(bool on) {
 
 bool QtSerialDevice::Close() {
     if (!port_) return true;
+    lowLatency_.Leave();
     port_->close();
     port_.reset();
     return true;

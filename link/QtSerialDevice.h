@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "link/SerialDevice.h"
+#include "link/SerialLowLatency.h"
 
 class QSerialPort;
 
@@ -12,7 +13,8 @@ namespace devlink {
 // used and destroyed on the worker thread, which runs no event loop.
 class QtSerialDevice : public SerialDevice {
   public:
-    QtSerialDevice();
+    // `control` is the device control call the low-latency request goes through.
+    explicit QtSerialDevice(SerialLowLatency::Control control = SerialLowLatency::SystemControl());
     ~QtSerialDevice() override;
 
     bool Open(const std::string& deviceName) override;
@@ -28,6 +30,8 @@ class QtSerialDevice : public SerialDevice {
     bool Fail();
 
     std::unique_ptr<QSerialPort> port_;
+    // Low latency while open, the old mode back on close.
+    SerialLowLatency lowLatency_;
     uint32_t lastError_ = 0;
 };
 

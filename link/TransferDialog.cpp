@@ -106,13 +106,6 @@ void TransferDialog::OnTimer(int) {
 void TransferDialog::ServeMailbox() {
     if (inTimer) return;  // a tick during a message box of the worker
     inTimer = 1;
-    if (mailbox_.requestPending.load(kAcquire)) {
-        // Progress requests always address this dialog's own bar, so that a worker left over
-        // from an earlier dialog never reaches a bar that is gone. The worker does not touch
-        // the request while it waits to have it taken.
-        if (mailbox_.progressControl.load(kAcquire) != &progress)
-            mailbox_.progressControl.store(&progress, kRelease);
-    }
     mailbox_.ServeOnce(*this);
     // The only way this dialog ends: after the worker has ended.
     if (!flags_.workerRunning.load(kAcquire)) EndDialog(0);
@@ -122,6 +115,11 @@ void TransferDialog::ServeMailbox() {
 void TransferDialog::SetStatusText(uint32_t controlId, const char* text) {
     if (controlId > static_cast<uint32_t>(INT32_MAX)) return;
     SetDlgItemText(static_cast<int>(controlId), FromWorker(text));
+}
+
+// Progress requests always address this dialog's own bar, whatever bar the worker named.
+platform::ProgressBar* TransferDialog::ProgressBarFor(platform::ProgressBar*) {
+    return &progress;
 }
 
 void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint32_t flags) {

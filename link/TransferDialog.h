@@ -40,6 +40,7 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     // MailboxExecutor
     void SetStatusText(uint32_t controlId, const char* text) override;
     void ShowMessageBox(const char* text, const char* caption, uint32_t flags) override;
+    platform::ProgressBar* ProgressBarFor(platform::ProgressBar* requested) override;
 
     // True when this dialog started a worker (false when one was still running).
     bool StartedWorker() const { return startedWorker_; }

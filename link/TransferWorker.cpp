@@ -1,5 +1,6 @@
 #include "link/TransferWorker.h"
 
+#include <array>
 #include <cstdio>
 
 #include "link/DecimalText.h"
@@ -71,11 +72,14 @@ bool ReplyIs(SerialPort& port, uint8_t expected) {
 }
 
 int32_t ReadTransfer(TransferContext& c) {
+    // The blocks gather here and reach the image only when all of them have arrived: a read
+    // that fails or is cancelled leaves the image, its length and its file exactly as they were.
+    std::array<uint8_t, EepromImage::kSize> received{};
     c.port.Write(kReadCommand, sizeof kReadCommand);
     c.clock.Sleep(50);
     for (int32_t m = 0; m < kBlockCount; ++m) {
-        int32_t got = c.port.Read(c.image.data.data() + m * kBlockSize, kBlockSize, kReplyTotalMs,
-                                  kReplyFirstMs);
+        int32_t got =
+            c.port.Read(received.data() + m * kBlockSize, kBlockSize, kReplyTotalMs, kReplyFirstMs);
         if (got != kBlockSize) {
             char text[32];
             if (got == -4) {
@@ -90,6 +94,7 @@ int32_t ReadTransfer(TransferContext& c) {
         c.clock.Sleep(1);
         if (Cancelled(c)) return ResultEnded;
     }
+    c.image.data = received;  // copied in place: the hex editor keeps pointing at it
     c.image.validLength = kBlockCount * kBlockSize;
     c.mailbox.PostMessageBox("EEPROM read OK", "EE READ", kPlainBox);
     return ResultEnded;

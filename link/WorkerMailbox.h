@@ -1,10 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
-#include "platform/Clock.h"
 #include "platform/ProgressBar.h"
 
 namespace devlink {
@@ -26,20 +26,33 @@ class MailboxExecutor {
     virtual void SetStatusText(uint32_t controlId, const char* text) = 0;
     // Returns only after the user dismissed the box.
     virtual void ShowMessageBox(const char* text, const char* caption, uint32_t flags) = 0;
+    // The bar a progress request is carried out on. A dialog answers with its own bar, so that
+    // a request from a worker left over from an earlier dialog never reaches a bar that is gone.
+    virtual platform::ProgressBar* ProgressBarFor(platform::ProgressBar* requested) {
+        return requested;
+    }
 };
 
 // The request record through which the worker, which never touches a window, asks the
 // interface thread to act. The worker fills one request and waits in Post until the interface
 // has carried it out; the interface serves it from its timer (ServeOnce). No locks: every field
-// is atomic, and the worker stores the fields before requestPending, while the interface clears
-// uiReady before requestPending and raises uiReady only after executing.
+// is atomic or, for the texts, touched by one side at a time: the worker stores the fields
+// before requestPending, while the interface clears uiReady before requestPending and raises
+// uiReady only after executing. The worker's waits block on the flags (no CPU while a message
+// box is open); the interface wakes them with every store.
 class WorkerMailbox {
   public:
+    // Room for the longest text a worker posts, terminator included; a longer one is cut.
+    static constexpr size_t kTextCapacity = 64;
+
     std::atomic<uint32_t> requestKind{0};
     std::atomic<uint32_t> textControlId{0};
-    std::atomic<const char*> statusText{nullptr};
-    std::atomic<const char*> messageText{nullptr};
-    std::atomic<const char*> messageCaption{nullptr};
+    // The request keeps its own copies of the texts, so that no early exit of the worker can
+    // leave the interface reading a buffer that is gone. The worker writes them only while no
+    // request of its own is being executed; the interface reads them only while executing.
+    char statusText[kTextCapacity] = {};
+    char messageText[kTextCapacity] = {};
+    char messageCaption[kTextCapacity] = {};
     std::atomic<uint32_t> messageFlags{0};
     std::atomic<platform::ProgressBar*> progressControl{nullptr};
     std::atomic<int32_t> rangeLower{0};
@@ -66,15 +79,15 @@ class WorkerMailbox {
     void ServeOnce(MailboxExecutor& executor);
 
     // Called by Post right after it raised requestPending, so that the interface can serve the
-    // request at once instead of on its next tick. Set before a worker starts, cleared after
-    // it ended; never changed while a worker runs.
+    // request at once instead of on its next tick (which still serves it if the call fails).
+    // Set before a worker starts, cleared after it ended; never changed while a worker runs.
     std::function<void()> onPosted;
 
-    // Sleeps in the worker's polling waits (zero-length, i.e. a yield).
-    platform::Clock* clock = &platform::SystemClock();
-
   private:
-    void WaitFor(std::atomic<uint32_t>& flag, uint32_t value);
+    // Blocks until flag holds value.
+    static void WaitFor(std::atomic<uint32_t>& flag, uint32_t value);
+    // Stores value and wakes a worker waiting on flag.
+    static void Store(std::atomic<uint32_t>& flag, uint32_t value);
 };
 
 // The process-wide mailbox.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,6 +390,88 @@ TEST_F(MainDialogTest, SystemMenuCloseEndsAndSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints of a widget that cover all of it.
+struct FullPaints : QObject {
+    QWidget* widget;
+    int count = 0;
+    explicit FullPaints(QWidget* w) : widget(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(e)->rect().contains(widget->rect()))
+            ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The hex view shows the image as EE Read (whatever its outcome) and File Open left it: both
+// redraw the whole view, since the bytes changed behind the editor's back.
+TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
+    platform::IniFile ini = apptest::ReadStore();
+    ini.SetValue("PORTS", "COM1", dir.filePath("no-such-port"));  // the read fails at once
+    apptest::WriteStoreText(ini.Text());
+    QString path = WriteFile("image.bin", 512, 0x21);
+    apptest::FileDialogScript files({path});
+    app::ProgrammerApp program;
+    int afterRead = -1, afterOpen = -1, idle = -1;
+    RunProgram(program, [&](app::MainDialog& d) {
+        auto* view = d.ItemAs<QAbstractScrollArea>(res::IDC_HEXEDIT);
+        ASSERT_NE(view, nullptr);
+        FullPaints paints(view->viewport());
+        // Lets every paint already asked for happen: returns once none came for 150 ms.
+        auto drain = [&] {
+            for (int quiet = 0, last = -1, i = 0; quiet < 3 && i < 100; ++i) {
+                quiet = paints.count == last ? quiet + 1 : 0;
+                last = paints.count;
+                QTest::qWait(50);
+            }
+        };
+        auto repaintsAfter = [&](int button) {
+            drain();
+            paints.count = 0;
+            Click(d, button);
+            (void)QTest::qWaitFor([&] { return paints.count > 0; }, 2000);
+            return paints.count;
+        };
+        // A control: something that must not redraw the view, measured the same way.
+        drain();
+        paints.count = 0;
+        Click(d, res::IDC_WPO);
+        drain();
+        idle = paints.count;
+        afterRead = repaintsAfter(res::IDC_EE_READ);
+        afterOpen = repaintsAfter(res::IDC_FILE_OPEN);
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_EQ(idle, 0);
+    EXPECT_GE(afterRead, 1);
+    EXPECT_GE(afterOpen, 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Can't open COM");
+    EXPECT_EQ(program.image.data[0], 0x21);
+}
+
+// Nothing on the command line acts, not even Qt's own options: a platform named there that
+// does not exist would end the program at once.
+TEST(ProgramTest, IgnoresEveryCommandLineArgument) {
+    QTemporaryDir config;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    program.setProcessEnvironment(env);
+    program.start(ZELKOR_PROGRAM, {"-platform", "no-such-platform", "-reverse", "-style",
+                                   "no-such-style", "-stylesheet", "/no/such.qss", "--anything"});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // Still up with its main window after a while: it did not stop on the options.
+    EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(5000);
+}
 
 namespace {
 

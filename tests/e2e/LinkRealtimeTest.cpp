@@ -122,10 +122,9 @@ TEST_F(LinkRealtimeTest, StalledReadTimesOut) {
     const auto before = image.data;
     EXPECT_EQ(Run('R'), devlink::ResultFailed);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"box READ|Timeout !|0"});
+    // The blocks that did come never reach the image.
     EXPECT_EQ(image.validLength, 3u);
-    auto file = ReadFile(eepromFile);
-    EXPECT_TRUE(std::equal(image.data.begin(), image.data.begin() + 80, file.begin()));
-    EXPECT_TRUE(std::equal(image.data.begin() + 80, image.data.end(), before.begin() + 80));
+    EXPECT_EQ(image.data, before);
 }
 
 TEST_F(LinkRealtimeTest, AdapterVanishingMidReadEndsWithAFailedRead) {

@@ -128,6 +128,37 @@ TEST_F(SerialPortTest, ReadDeadlines) {
     EXPECT_EQ(port.Read(buffer, 1, 500, 3000), -2);
 }
 
+// The deadlines at their edges: -3 only while nothing at all has come, and a deadline counts
+// as passed only when the tick lies beyond it (an empty device read takes 100 ms, a pause 1 ms).
+TEST_F(SerialPortTest, ReadDeadlineEdges) {
+    ASSERT_EQ(port.Open("COM1:9600,N,8,1"), 0);
+    struct Case {
+        const char* name;
+        int bytes;  // arriving at once, then silence
+        int32_t count, total, first;
+        int32_t result;
+        int emptyReads;
+        uint32_t ms;
+    } cases[] = {
+        {"one byte, then both deadlines pass", 1, 100, 5, 5, -4, 1, 100},
+        {"silent, total reached but not passed", 0, 1, 100, 0, -4, 2, 201},
+        {"silent, first reached but not passed", 0, 1, 1000, 100, -3, 2, 201},
+        {"silent, both at the same tick", 0, 1, 100, 100, -3, 2, 201},
+        {"silent, no first-byte deadline", 0, 1, 1000, 0, -4, 10, 1009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.steps.clear();
+        Bytes(c.bytes);
+        const int readsBefore = script.readCalls;
+        const uint32_t start = clock.GetTickCount();
+        uint8_t buffer[128] = {};
+        EXPECT_EQ(port.Read(buffer, c.count, c.total, c.first), c.result);
+        EXPECT_EQ(script.readCalls - readsBefore, c.bytes + c.emptyReads);
+        EXPECT_EQ(clock.GetTickCount() - start, c.ms);
+    }
+}
+
 TEST_F(SerialPortTest, ReadNeverGivesNoFirstByteWhenTotalIsShorter) {
     ASSERT_EQ(port.Open("COM1:9600,N,8,1"), 0);
     uint8_t buffer[16];

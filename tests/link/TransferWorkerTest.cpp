@@ -5,6 +5,7 @@
 
 #include "link/SerialPort.h"
 #include "link/TransferWorker.h"
+#include "tests/support/RecordingLine.h"
 #include "tests/support/WorkerHarness.h"
 #include "tools/adapter-sim/SimSerialDevice.h"
 
@@ -22,7 +23,7 @@ const std::string kWaiting = "status 1020 Waiting for Connect ...";
 const std::string kConnect = "status 1020 Connect";
 
 // One transfer against the simulated adapter in virtual time, with a recording stand-in for
-// the dialog.
+// the dialog and a timeline of everything the worker did.
 struct Bench {
     explicit Bench(Faults faults = {}, adaptersim::Timing timing = {})
         : line(clock, faults, timing) {
@@ -31,14 +32,20 @@ struct Bench {
         settings.baudRate = "19200";
         image.data.fill(0xEE);
         image.validLength = 7;
+        recorder.onRecord = [this](const std::string& e) {
+            timeline.Add(e);
+            if (onRequest) onRequest(e);
+        };
     }
 
     int32_t Run(char operation) {
         settings.operation = operation;
         flags.workerRunning = 1;  // as the dialog does before starting the thread
         recorder.Start(mailbox);
-        int32_t result =
-            devlink::TransferWorker({settings, image, port, mailbox, flags, clock, &recorder});
+        recordingClock.Attach(&timeline);
+        int32_t result = devlink::TransferWorker(
+            {settings, image, port, mailbox, flags, recordingClock, &recorder});
+        recordingClock.Attach(nullptr);
         recorder.Stop();
         return result;
     }
@@ -71,10 +78,29 @@ struct Bench {
         for (const auto& s : line.Wire()) out.push_back(s.baud);
         return out;
     }
+    // The timeline's entries from the first one that is `from` on.
+    std::vector<std::string> EventsFrom(const std::string& from) const {
+        std::vector<std::string> out;
+        for (const auto& e : timeline.Events())
+            if (!out.empty() || e.what == from) out.push_back(e.what);
+        return out;
+    }
 
     platform::VirtualClock clock{1000};
+    testsupport::RecordingClock recordingClock{clock};
+    testsupport::Timeline timeline{clock};
     adaptersim::SimLine line;
-    devlink::SerialPort port{clock, [this] { return line.MakeDevice(); },
+    // Called (on the dialog's side) with every request as it is carried out.
+    std::function<void(const std::string&)> onRequest;
+    // Called when the worker closes the device.
+    std::function<void()> onClose;
+    devlink::SerialPort port{clock,
+                             [this] {
+                                 return std::make_unique<testsupport::RecordingDevice>(
+                                     line.MakeDevice(), timeline, [this] {
+                                         if (onClose) onClose();
+                                     });
+                             },
                              [](const std::string& com) { return com; }};
     devlink::WorkerMailbox mailbox;
     devlink::WorkerFlags flags;
@@ -124,6 +150,76 @@ TEST(TransferWorkerTest, ReadPutsTheExactBytesOnTheWireAndFillsTheImage) {
         EXPECT_EQ(b.flags.cancelRequested.load(), 0u);
         EXPECT_FALSE(b.line.IsOpen());
     }
+}
+
+// The whole connect sequence and the start of a read, as one timeline in virtual time: every
+// line setting (the port applies baud, DTR and RTS together), sleep, byte written, read and
+// request, each at the millisecond it happened. Replies come as soon as the simulated adapter
+// can send them at the line's rate; the ready byte is already waiting at the sync read.
+TEST(TransferWorkerTest, ConnectSequenceTimeline) {
+    using Event = testsupport::Timeline::Event;
+    Bench b;
+    EXPECT_EQ(b.Run('R'), ResultEnded);
+    const std::vector<Event> connect = {
+        {0, "open"},
+        {0, "line 19200 dtr 1 rts 1"},  // open: the user's rate, both lines asserted
+        {0, kWaiting},
+        {0, "range 0 31"},
+        {0, "step 1"},
+        {0, "pos 0"},
+        // Reset: 9600 baud, DTR low for 100 ms, RTS applied again, then 200 ms to settle.
+        {0, "line 9600 dtr 1 rts 1"},
+        {0, "sleep 50"},
+        {50, "line 9600 dtr 0 rts 1"},
+        {50, "sleep 100"},
+        {150, "line 9600 dtr 1 rts 1"},
+        {150, "sleep 50"},
+        {200, "sleep 50"},
+        {250, "line 9600 dtr 1 rts 1"},
+        {250, "sleep 200"},
+        // One sync attempt: 10 ms, the cancel check, 10 ms, its position, a read of up to 100
+        // bytes with 5 ms deadlines that ends after one empty 100 ms device read.
+        {450, "sleep 10"},
+        {460, "sleep 10"},
+        {470, "pos 0"},
+        {470, "read 1"},
+        {570, "read nothing"},
+        // RTS off for good, 500 ms, the ready byte, the handshake at 9600.
+        {570, "line 9600 dtr 1 rts 0"},
+        {570, "sleep 500"},
+        {1070, "read 1"},
+        {1070, "write FF AA 85"},
+        {1075, "read 1"},
+        // The switch to the user's rate: 100 + 50 ms before, 200 ms after.
+        {1075, "sleep 100"},
+        {1175, "sleep 50"},
+        {1225, "line 19200 dtr 1 rts 0"},
+        {1225, "sleep 200"},
+        {1425, "write 2A 43"},
+        {1427, "read 2"},
+        {1428, kConnect},
+        // The read: "*R", then 50 ms before the first block.
+        {1428, "write 2A 52"},
+        {1428, "sleep 50"},
+    };
+    const auto events = b.timeline.Events();
+    ASSERT_GE(events.size(), connect.size());
+    for (size_t i = 0; i < connect.size(); ++i)
+        EXPECT_EQ(events[i], connect[i])
+            << "entry " << i << ": " << events[i].ms << " " << events[i].what;
+
+    // Then per block: its 16 bytes, its position, 1 ms; the closing message; the port closes.
+    std::vector<std::string> rest;
+    for (size_t i = connect.size(); i < events.size(); ++i) rest.push_back(events[i].what);
+    std::vector<std::string> blocks;
+    for (int m = 0; m < 32; ++m) {
+        blocks.push_back("read 16");
+        blocks.push_back("pos " + std::to_string(m));
+        blocks.push_back("sleep 1");
+    }
+    blocks.push_back("box EE READ|EEPROM read OK|0");
+    blocks.push_back("close");
+    EXPECT_EQ(rest, blocks);
 }
 
 TEST(TransferWorkerTest, WriteStoresTheImageWithEveryByteVerified) {
@@ -248,27 +344,70 @@ TEST(TransferWorkerTest, CancelInTheSyncLoopEndsWithoutAWord) {
     EXPECT_EQ(b.flags.workerRunning.load(), 0u);
 }
 
-TEST(TransferWorkerTest, CancelBetweenBlocks) {
-    for (char op : {'R', 'W'}) {
+// A cancel is seen right after a block's progress: the transfer stops there, reads or writes
+// no further block, shows no closing message, and a read leaves the image as it was.
+TEST(TransferWorkerTest, CancelPoints) {
+    struct Case {
+        char op;
+        int afterBlock;
+        size_t hostBytesAfterCommand;  // read: bytes taken from the line; write: bytes sent
+    } cases[] = {{'R', 0, 16}, {'R', 5, 96}, {'R', 31, 512}, {'W', 4, 80}, {'W', 31, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.op) + " after block " + std::to_string(c.afterBlock));
+        Bench b;
+        for (size_t i = 0; i < 512; ++i) b.image.data[i] = uint8_t(i * 3);
+        b.image.validLength = c.op == 'W' ? 512 : 7;
+        const auto before = b.image;
+        bool connected = false;
+        const std::string cancelAt = "pos " + std::to_string(c.afterBlock);
+        b.onRequest = [&](const std::string& e) {
+            if (e == kConnect) connected = true;
+            if (connected && e == cancelAt) b.flags.cancelRequested = 1;
+        };
+        EXPECT_EQ(b.Run(c.op), ResultEnded);
+        EXPECT_TRUE(b.Boxes().empty());
+        EXPECT_EQ(b.LastPos(), cancelAt);
+        EXPECT_EQ(b.flags.cancelRequested.load(), 0u);
+        EXPECT_EQ(b.image.data, before.data);
+        EXPECT_EQ(b.image.validLength, before.validLength);
+        if (c.op == 'R') {
+            // After "*R": the blocks read, each followed by its position and 1 ms; then the end.
+            auto events = b.EventsFrom("write 2A 52");
+            ASSERT_FALSE(events.empty());
+            size_t taken = 0;
+            for (const auto& e : events)
+                if (e.rfind("read ", 0) == 0 && e != "read nothing")
+                    taken += std::stoul(e.substr(5));
+            EXPECT_EQ(taken, c.hostBytesAfterCommand);
+            EXPECT_EQ(events.back(), "close");
+            EXPECT_EQ(events[events.size() - 2], "sleep 1");
+        } else {
+            EXPECT_EQ(b.Wire().size(),
+                      kHello.size() + kConfirm.size() + kWrite.size() + c.hostBytesAfterCommand);
+        }
+    }
+}
+
+// The port is closed before the flags go down: the moment the dialog may start the next
+// transfer, the port is free for it.
+TEST(TransferWorkerTest, ThePortClosesBeforeTheFlagsClear) {
+    for (char op : {'R', 'X'}) {
         SCOPED_TRACE(op);
         Bench b;
-        b.image.validLength = op == 'W' ? 512 : 7;
-        bool connected = false;
-        b.recorder.onRecord = [&](const std::string& e) {
-            if (e == kConnect) connected = true;
-            if (connected && e == "pos 4") b.flags.cancelRequested = 1;
+        b.onRequest = [&](const std::string& e) {
+            if (e == kConnect) b.flags.cancelRequested = 1;
+        };
+        uint32_t runningAtClose = 9, cancelAtClose = 9;
+        b.onClose = [&] {
+            runningAtClose = b.flags.workerRunning.load();
+            cancelAtClose = b.flags.cancelRequested.load();
         };
         EXPECT_EQ(b.Run(op), ResultEnded);
-        EXPECT_TRUE(b.Boxes().empty());
-        EXPECT_EQ(b.LastPos(), "pos 4");
+        EXPECT_EQ(runningAtClose, 1u);
+        EXPECT_EQ(cancelAtClose, 1u);
+        EXPECT_EQ(b.flags.workerRunning.load(), 0u);
         EXPECT_EQ(b.flags.cancelRequested.load(), 0u);
-        if (op == 'R') {
-            EXPECT_EQ(b.image.validLength, 7u);  // blocks so far only
-            EXPECT_TRUE(std::equal(b.image.data.begin(), b.image.data.begin() + 80,
-                                   b.line.Model().Eeprom().begin()));
-        } else {
-            EXPECT_EQ(b.Wire().size(), kHello.size() + kConfirm.size() + kWrite.size() + 80);
-        }
+        EXPECT_FALSE(b.line.IsOpen());
     }
 }
 
@@ -285,19 +424,18 @@ TEST(TransferWorkerTest, TransferFailures) {
         char op;
         uint32_t validLength;
         std::string box;
-        size_t newBytes;  // image bytes that now hold the EEPROM's values (read)
     } cases[] = {
         {"stall in block 5", with([](Faults& f) { f.stallReadAtBlock = 5; }), 'R', 7,
-         "box READ|Timeout !|0", 80},
+         "box READ|Timeout !|0"},
         {"adapter gone at byte 100", with([](Faults& f) { f.disconnectAtByte = 100; }), 'R', 7,
-         "box READ|bytes cnt: -2|0", 100},
-        {"image of 511 bytes", {}, 'W', 511, "box EE Write|EEPROM File Len != 512|0", 0},
+         "box READ|bytes cnt: -2|0"},
+        {"image of 511 bytes", {}, 'W', 511, "box EE Write|EEPROM File Len != 512|0"},
         {"wrong echo at byte 17", with([](Faults& f) { f.wrongEchoAtByte = 17; }), 'W', 512,
-         "box EE Write|Verify failed ! [addr: 1E11, buff: 11, eeprom: EE]|0", 0},
+         "box EE Write|Verify failed ! [addr: 1E11, buff: 11, eeprom: EE]|0"},
         {"no echo at byte 40", with([](Faults& f) { f.noEchoAtByte = 40; }), 'W', 512,
-         "box EE Write|No ACK !|0", 0},
+         "box EE Write|No ACK !|0"},
         {"adapter gone at byte 300 of a write", with([](Faults& f) { f.disconnectAtByte = 300; }),
-         'W', 512, "box EE Write|No ACK !|0", 0},
+         'W', 512, "box EE Write|No ACK !|0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,15 +446,8 @@ TEST(TransferWorkerTest, TransferFailures) {
         EXPECT_EQ(b.Run(c.op), ResultFailed);
         EXPECT_EQ(b.Boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(b.image.validLength, c.validLength);
-        const auto& eeprom = b.line.Model().Eeprom();
-        if (c.op == 'R') {
-            EXPECT_TRUE(std::equal(b.image.data.begin(), b.image.data.begin() + c.newBytes,
-                                   eeprom.begin()));
-            EXPECT_TRUE(std::equal(b.image.data.begin() + c.newBytes, b.image.data.end(),
-                                   before.begin() + c.newBytes));
-        } else {
-            EXPECT_EQ(b.image.data, before);  // a write never changes the image
-        }
+        // A failed read brings nothing into the image; a write never changes it.
+        EXPECT_EQ(b.image.data, before);
         EXPECT_EQ(b.flags.workerRunning.load(), 0u);
         EXPECT_FALSE(b.line.IsOpen());
     }

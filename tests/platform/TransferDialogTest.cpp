@@ -292,6 +292,8 @@ TEST_F(TransferDialogTest, OpeningWhileAWorkerRunsStartsNoSecondOneAndClosesWhen
     EXPECT_FALSE(d->StartedWorker());
     EXPECT_EQ(workerCalls, 0);
     EXPECT_EQ(staleBar.Pos(), 0);  // never reached through the stale pointer
+    // The dialog chose its own bar while serving and left the worker's request as it was.
+    EXPECT_EQ(mailbox.progressControl.load(), &staleBar);
     EXPECT_EQ(d->ItemAs<QProgressBar>(res::IDC_PROGRESS)->value(), 7);
     EXPECT_FALSE(mailbox.onPosted);
 }
