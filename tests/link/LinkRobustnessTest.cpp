@@ -225,8 +225,11 @@ std::string RunOnce(uint32_t seed) {
     if (port.IsOpen() || line.IsOpen()) fault << "port left open; ";
     if (flags.workerRunning.load() != 0 || flags.cancelRequested.load() != 0)
         fault << "flags left set; ";
+    // A device that vanishes while the port is being set up cannot be opened at all.
+    const bool openMayFail = spoil.vanishAtMs != UINT32_MAX;
     if (result != devlink::ResultEnded && result != devlink::ResultFailed &&
-        result != devlink::ResultNoSync)
+        result != devlink::ResultNoSync &&
+        !(result == devlink::ResultPortOpenFailed && openMayFail))
         fault << "result " << result << "; ";
     if (dialog.boxes.size() > 1) fault << dialog.boxes.size() << " boxes; ";
 
