@@ -6,6 +6,7 @@
 #include "app/MainDialog.h"
 #include "hexedit/CHexEditBase.h"
 #include "link/PortMap.h"
+#include "link/SettingsStore.h"
 #include "platform/Profile.h"
 
 namespace app {
@@ -13,9 +14,9 @@ namespace app {
 namespace {
 ProgrammerApp* g_app = nullptr;
 
-const QString kSection = QStringLiteral("SETTINGS");
-const QString kKeyPort = QStringLiteral("COMNR");
-const QString kKeyBaud = QStringLiteral("BAUDRATE");
+const QString& kSection = devlink::SettingsStore::kSection;
+const QString& kKeyPort = devlink::SettingsStore::kKeyPort;
+const QString& kKeyBaud = devlink::SettingsStore::kKeyBaud;
 const QString kKeyFile = QStringLiteral("FILENAME");
 const QString kKeyDelay = QStringLiteral("BLOCKDELAY");
 }  // namespace
@@ -35,8 +36,8 @@ ProgrammerApp::~ProgrammerApp() {
 void ProgrammerApp::ReadSettings() {
     using platform::Profile;
     Profile::Load();
-    settings.portNumber = Profile::GetString(kSection, kKeyPort, "1").toStdString();
-    settings.baudRate = Profile::GetString(kSection, kKeyBaud, "9600").toStdString();
+    settings.portNumber = devlink::SettingsStore::PortNumber().toStdString();
+    settings.baudRate = devlink::SettingsStore::BaudRate().toStdString();
     settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();
     settings.blockDelay = Profile::GetInt(kSection, kKeyDelay, 0);
 }

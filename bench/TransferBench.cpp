@@ -12,29 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProtocolFloor.h"
 #include "link/SerialPort.h"
 #include "link/TransferWorker.h"
 #include "tests/support/AdapterSimProcess.h"
 
 namespace {
 
-// Fixed waits of one transfer: reset 450 ms, sync loop 20 ms plus one empty 100 ms device
-// read, 500 ms after RTS off, 350 ms around the baud switch, 50 ms after "*R"/"*W" and
-// 32 x 1 ms between blocks.
-constexpr double kFixedWaitsMs = 450 + 20 + 100 + 500 + 350 + 50 + 32;
-constexpr int kBitsPerByte = 10;
-
-double LineMs(double bytes, double baud) {
-    return bytes * kBitsPerByte * 1000.0 / baud;
-}
-
-// Bytes at 9600: the ready byte, FF AA 85 and A5. At the user's rate: "*C", 8E 0F, the command,
-// then 512 bytes (read) or 512 bytes and their 512 echoes (write).
-double FloorMs(char op, double baud) {
-    double handshake = LineMs(1 + 3 + 1, 9600);
-    double data = op == 'R' ? 512 : 1024;
-    return kFixedWaitsMs + handshake + LineMs(2 + 2 + 2 + data, baud);
-}
+using bench::FloorMs;
 
 // Answers every request at once on the worker's own thread.
 class InstantDialog : public devlink::MailboxExecutor {

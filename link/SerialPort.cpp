@@ -8,8 +8,6 @@
 
 namespace devlink {
 
-Dcb portDcb;
-
 namespace {
 
 // Digits from text[pos]; saturates instead of overflowing. False when there is no digit.

@@ -61,10 +61,6 @@ constexpr uint32_t kMaxBaud = 4000000;
 // overflowing, or outside kMinBaud..kMaxBaud).
 bool BuildDcb(const std::string& text, Dcb& dcb);
 
-// The one record of the process: Open fills it; SetBaud, SetDtr and SetRts change one field
-// and apply all of it again.
-extern Dcb portDcb;
-
 // The port through which the transfer worker talks to the adapter. One object per process;
 // only the worker thread of the running transfer uses it.
 class SerialPort {
@@ -115,6 +111,7 @@ class SerialPort {
     uint32_t LastError() const { return lastError; }
 
     bool IsOpen() const { return openHandle != nullptr; }
+    const Dcb& PortDcb() const { return portDcb; }
 
   private:
     // Applies portDcb to the device; modemLinesCount: whether failing modem lines count.
@@ -127,6 +124,9 @@ class SerialPort {
     std::unique_ptr<SerialDevice> handle;
     SerialDevice* openHandle = nullptr;
     uint32_t lastError = 0;
+    // Open fills it; SetBaud, SetDtr and SetRts change one field and apply all of it again.
+    // One per port, so that ports driven side by side never carry each other's baud rate.
+    Dcb portDcb;
 };
 
 // Error codes the port records when the device itself gives none.

@@ -5,7 +5,7 @@
 
 #include "link/DecimalText.h"
 #include "link/SerialPort.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxFlags.h"
 #include "res/ResourceIds.h"
 
 namespace devlink {
@@ -36,9 +36,6 @@ constexpr uint8_t kWriteCommand[] = {'*', 'W'};
 
 constexpr int32_t kBlockSize = 16;
 constexpr int32_t kBlockCount = static_cast<int32_t>(EepromImage::kSize) / kBlockSize;
-
-// The sync loop's scratch buffer; what it catches is never looked at.
-uint8_t syncBuffer[kSyncReadCount];
 
 // Opens the port for the transfer and, on every way out, closes it and lets the dialog go:
 // the port first, then the cancel request, then the running flag.
@@ -160,7 +157,10 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     c.port.SetRts(1);
     c.clock.Sleep(200);
 
-    // Wait until the line falls quiet: only an unbroken stream makes another attempt.
+    // Wait until the line falls quiet: only an unbroken stream makes another attempt. What the
+    // scratch buffer catches is never looked at; it belongs to this worker, since several may
+    // run at once.
+    uint8_t syncBuffer[kSyncReadCount];
     for (int32_t attempt = 0;;) {
         c.clock.Sleep(10);
         if (Cancelled(c)) return ResultEnded;

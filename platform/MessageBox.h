@@ -4,16 +4,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/MessageBoxFlags.h"
+
 class QWidget;
 
 namespace platform {
-
-constexpr uint32_t MB_OK = 0x00;
-constexpr uint32_t MB_ICONSTOP = 0x10;
-constexpr uint32_t MB_ICONQUESTION = 0x20;
-constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
-constexpr uint32_t MB_ICONINFORMATION = 0x40;
-constexpr uint32_t MB_ICONMASK = 0xF0;
 
 // Shows the box; returns the command of the button that closed it.
 using MessageBoxHandler =

@@ -73,6 +73,24 @@ class SerialPortTest : public ::testing::Test {
     }
 };
 
+// Ports driven side by side (one worker each) keep their own line settings: a modem-line
+// change on one re-applies that port's baud rate, never the rate another port set last.
+TEST_F(SerialPortTest, EachPortKeepsItsOwnRecord) {
+    Script other;
+    SerialPort second{clock, [&] { return std::make_unique<ScriptedDevice>(other, clock); },
+                      [](const std::string& com) { return com; }};
+    ASSERT_EQ(port.Open("COM1:115200,N,8,1"), 0);
+    ASSERT_EQ(second.Open("COM2:9600,N,8,1"), 0);
+    port.SetDtr(0);
+    second.SetBaud(19200);
+    port.SetRts(0);
+    EXPECT_EQ(port.PortDcb().BaudRate, 115200u);
+    EXPECT_EQ(port.PortDcb().fDtrControl, devlink::DTR_CONTROL_DISABLE);
+    EXPECT_EQ(second.PortDcb().fDtrControl, devlink::DTR_CONTROL_ENABLE);
+    EXPECT_EQ(script.bauds, (std::vector<uint32_t>{115200, 115200, 115200}));
+    EXPECT_EQ(other.bauds, (std::vector<uint32_t>{9600, 19200}));
+}
+
 TEST_F(SerialPortTest, ReadDeadlines) {
     ASSERT_EQ(port.Open("COM1:9600,N,8,1"), 0);
     uint8_t buffer[128] = {};
@@ -202,7 +220,7 @@ TEST_F(SerialPortTest, OpenCodes) {
 
 TEST_F(SerialPortTest, OpenFillsTheRecordAndModemLinesReapplyIt) {
     ASSERT_EQ(port.Open("COM2:19200,N,8,1"), 0);
-    const devlink::Dcb& d = devlink::portDcb;
+    const devlink::Dcb& d = port.PortDcb();
     EXPECT_EQ(d.DCBlength, 28u);
     EXPECT_EQ(d.BaudRate, 19200u);
     EXPECT_EQ(d.fBinary, 1);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { Help, Read, Write, Verify, Ports, Probe };
+
+// The command line, checked for form only; ports and files are looked at later.
+struct CliOptions {
+    Command command = Command::Help;
+    std::string file;                // read, write, verify
+    std::vector<std::string> ports;  // as given: "COM2" or a device path; empty: the stored one
+    std::optional<uint32_t> baud;    // empty: the stored rate
+    bool wpo = false;
+    bool json = false;
+    bool quiet = false;
+    uint32_t hexBase = 0;  // target address of image byte 0 in Intel HEX files
+};
+
+// Parses the arguments after the program name. Empty with `error` filled for a usage error.
+std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, std::string& error);
+
+// The --help text.
+const char* UsageText();
+
+// A baud rate the tool accepts ("115200"); empty when the text is not one.
+std::optional<uint32_t> ParseBaud(const std::string& text);
+
+// The operation's name as reports show it ("read", "write", ...).
+const char* CommandName(Command command);
+
+}  // namespace cli

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "cli/CliOptions.h"
+
+namespace {
+
+using cli::Command;
+
+TEST(CliOptionsTest, ParsesCommandsAndOptionsInAnyOrder) {
+    std::string error;
+    auto o = cli::ParseArguments({"--port", "COM2", "write", "--baud=115200", "img.hex", "--port",
+                                  "/dev/ttyUSB1", "--wpo", "--json", "-q", "--hex-base", "0x1E00"},
+                                 error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Write);
+    EXPECT_EQ(o->file, "img.hex");
+    EXPECT_EQ(o->ports, (std::vector<std::string>{"COM2", "/dev/ttyUSB1"}));
+    EXPECT_EQ(o->baud, 115200u);
+    EXPECT_TRUE(o->wpo && o->json && o->quiet);
+    EXPECT_EQ(o->hexBase, 0x1E00u);
+
+    o = cli::ParseArguments({"probe"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Probe);
+    EXPECT_TRUE(o->ports.empty());
+    EXPECT_FALSE(o->baud);  // the stored rate
+    EXPECT_EQ(o->hexBase, 0u);
+
+    o = cli::ParseArguments({"read", "--help"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, Command::Help);
+    // A file name that looks like an option, after "--".
+    o = cli::ParseArguments({"read", "--", "-odd.bin"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->file, "-odd.bin");
+}
+
+TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"erase"}, "unknown command 'erase'"},
+        {{"read"}, "read needs exactly one FILE"},
+        {{"read", "a", "b"}, "read needs exactly one FILE"},
+        {{"probe", "a.bin"}, "probe takes no FILE"},
+        {{"read", "a", "--port"}, "--port needs a value"},
+        {{"read", "a", "--port="}, "--port needs a port name"},
+        {{"read", "a", "--baud", "fast"},
+         "--baud needs a baud rate from 50 to 4000000, not 'fast'"},
+        {{"read", "a", "--baud", "0"}, "not '0'"},
+        {{"read", "a", "--baud", "99999999999999999999"}, "--baud needs a baud rate"},
+        {{"read", "a", "--baud", "-9600"}, "--baud needs a baud rate"},
+        {{"read", "a", "--baud", "0x2580"}, "--baud needs a baud rate"},
+        {{"read", "a", "--hex-base", "0xFFFFFF00"}, "--hex-base needs an address"},
+        {{"read", "a", "--hex-base", "1E00"}, "--hex-base needs an address"},
+        {{"read", "a", "--wpo=1"}, "--wpo takes no value"},
+        {{"read", "a", "--fast"}, "unknown option --fast"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string error;
+        EXPECT_FALSE(cli::ParseArguments(c.args, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(CliOptionsTest, HelpDocumentsEveryOptionAndExitCode) {
+    const std::string help = cli::UsageText();
+    for (const char* word : {"--port", "--baud", "--wpo", "--hex-base", "--json", "--quiet",
+                             "--help", "read FILE", "write FILE", "verify FILE", "ports", "probe"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    for (const char* code : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 "})
+        EXPECT_NE(help.find(code), std::string::npos) << code;
+}
+
+TEST(CliOptionsTest, ManPageDocumentsEveryOptionAndExitCode) {
+    std::ifstream in(ZELKOR_MAN_PAGE);
+    ASSERT_TRUE(in) << ZELKOR_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // roff escapes the dashes of options.
+    for (const char* option : {"\\-\\-port", "\\-\\-baud", "\\-\\-wpo", "\\-\\-hex-base",
+                               "\\-\\-json", "\\-\\-quiet", "\\-\\-help"})
+        EXPECT_NE(page.find(option), std::string::npos) << option;
+    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "130"})
+        EXPECT_NE(page.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
+}
+
+}  // namespace
