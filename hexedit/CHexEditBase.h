@@ -178,6 +178,9 @@ class CHexEditBase : public platform::WindowHandler {
     uint32_t DataLength() const { return m_pData != nullptr ? m_nLength : 0; }
     void UpdateIfAsked(bool bUpdate);
     void ReplaceCaret() { PlaceCaret(m_nCaretOffset, m_bCaretHighNibble); }
+    // A press or double-click takes the focus and puts the caret under the pointer; false when
+    // there is no window or no data to place it in.
+    bool FocusAndPlaceCaretAt(platform::Point pt);
     void RecalcLayoutOnClient();
     void FreeOwnedData();
     // Takes a new buffer (owned or not) and resets every range, as both data setters do.

@@ -34,14 +34,19 @@ void CHexEditBase::ApplyAnchorRule(uint32_t activeByte) {
     m_nSelEnd = std::max(m_nSelAnchor, m_nSelActive);
 }
 
-void CHexEditBase::OnLButtonDown(uint32_t, Point pt) {
-    if (m_wnd == nullptr) return;
+bool CHexEditBase::FocusAndPlaceCaretAt(Point pt) {
+    if (m_wnd == nullptr) return false;
     m_wnd->SetFocus();
-    if (!HasData()) return;
+    if (!HasData()) return false;
     if (m_bLayoutDirty) RecalcLayoutOnClient();
 
     HitTest(pt, m_nCaretOffset, m_bCaretHighNibble);
     ReplaceCaret();
+    return true;
+}
+
+void CHexEditBase::OnLButtonDown(uint32_t, Point pt) {
+    if (!FocusAndPlaceCaretAt(pt)) return;
 
     // The drag starts only once the pointer leaves a small rectangle around the press.
     const int cx = m_wnd->GetSystemMetrics(SM_CXDRAG);
@@ -141,13 +146,7 @@ void CHexEditBase::OnCaptureChanged() {
 }
 
 void CHexEditBase::OnLButtonDblClk(uint32_t, Point pt) {
-    if (m_wnd == nullptr) return;
-    m_wnd->SetFocus();
-    if (!HasData()) return;
-    if (m_bLayoutDirty) RecalcLayoutOnClient();
-
-    HitTest(pt, m_nCaretOffset, m_bCaretHighNibble);
-    ReplaceCaret();
+    if (!FocusAndPlaceCaretAt(pt)) return;
     // Unsigned comparisons: a missing highlight (both ends none) never contains the caret.
     if (m_nHighlightBegin <= m_nCaretOffset && m_nCaretOffset <= m_nHighlightEnd) {
         m_nSelBegin = m_nHighlightBegin;
