@@ -76,7 +76,7 @@ std::string MismatchListing(const AdapterReport& report) {
         out += line;
     }
     out += "  " + std::to_string(report.mismatchCount) +
-           (report.mismatchCount == 1 ? " byte" : " bytes") + " differ";
+           (report.mismatchCount == 1 ? " byte differs" : " bytes differ");
     if (report.mismatchCount > report.mismatches.size())
         out += " (the first " + std::to_string(report.mismatches.size()) + " listed)";
     out += "\n";

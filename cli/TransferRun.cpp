@@ -142,7 +142,7 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
             if (r.mismatchCount > 0) {
                 r.exitCode = kExitMismatch;
                 r.detail = "the EEPROM differs from " + options.file + " in " +
-                           std::to_string(r.mismatchCount) + " bytes";
+                           std::to_string(r.mismatchCount) + (r.mismatchCount == 1 ? " byte" : " bytes");
             } else {
                 r.detail = "the EEPROM matches " + options.file;
             }
