@@ -1,9 +1,9 @@
 #include "cli/ImageFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "platform/SafeFile.h"
 
 namespace cli::ImageFile {
 
@@ -16,10 +16,6 @@ QString Native(const std::string& path) {
     return QString::fromLocal8Bit(path.c_str());
 }
 
-std::string Reason(const QFileDevice& file) {
-    return file.errorString().toLocal8Bit().toStdString();
-}
-
 }  // namespace
 
 FileFormat FormatFor(const std::string& path) {
@@ -29,45 +25,42 @@ FileFormat FormatFor(const std::string& path) {
 }
 
 bool Load(const std::string& path, uint32_t hexBase, ImageBytes& image, std::string& error) {
-    const QFileInfo info(Native(path));
-    if (info.isDir()) {
-        error = path + " is a directory";
-        return false;
-    }
-    QFile file(Native(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot open " + path + ": " + Reason(file);
-        return false;
-    }
-    if (FormatFor(path) == FileFormat::Raw) {
-        // One byte more than an image, to tell "too long" from "exactly 512".
-        QByteArray bytes = file.read(image.size() + 1);
-        if (bytes.size() < 0 || file.error() != QFileDevice::NoError) {
-            error = "cannot read " + path + ": " + Reason(file);
+    const bool raw = FormatFor(path) == FileFormat::Raw;
+    // The shared reader never opens a FIFO or a device, so a wrong path cannot hang the tool.
+    const platform::FileRead read = platform::ReadRegularFile(
+        Native(path), raw ? static_cast<qint64>(image.size()) : kMaxHexFileSize);
+    const std::string reason = read.reason.toLocal8Bit().toStdString();
+    switch (read.outcome) {
+        case platform::ReadOutcome::Ok:
+            break;
+        case platform::ReadOutcome::NotRegular:
+            error = path + (QFileInfo(Native(path)).isDir() ? " is a directory"
+                                                            : " is not a regular file");
             return false;
-        }
+        case platform::ReadOutcome::TooLarge:
+            error = raw ? path + " holds more than 512 bytes; an EEPROM image is exactly 512"
+                        : path + " is far too large for an Intel HEX image of 512 bytes";
+            return false;
+        case platform::ReadOutcome::Missing:
+        case platform::ReadOutcome::OpenFailed:
+            error = "cannot open " + path + ": " + reason;
+            return false;
+        case platform::ReadOutcome::ShortRead:
+            error = "cannot read " + path + ": " + reason;
+            return false;
+    }
+    const QByteArray& bytes = read.bytes;
+    if (raw) {
         if (static_cast<size_t>(bytes.size()) != image.size()) {
-            error = path +
-                    (static_cast<size_t>(bytes.size()) > image.size()
-                         ? " holds more than 512 bytes"
-                         : " holds " + std::to_string(bytes.size()) + " bytes") +
-                    "; an EEPROM image is exactly 512";
+            error = path + " holds " + std::to_string(bytes.size()) +
+                    " bytes; an EEPROM image is exactly 512";
             return false;
         }
         std::copy(bytes.begin(), bytes.end(), image.begin());
         return true;
     }
-    QByteArray text = file.read(kMaxHexFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = "cannot read " + path + ": " + Reason(file);
-        return false;
-    }
-    if (text.size() > kMaxHexFileSize) {
-        error = path + " is far too large for an Intel HEX image of 512 bytes";
-        return false;
-    }
     std::string why;
-    if (!IntelHex::Parse(text.toStdString(), hexBase, image, why)) {
+    if (!IntelHex::Parse(bytes.toStdString(), hexBase, image, why)) {
         error = path + ": " + why;
         return false;
     }
@@ -80,6 +73,10 @@ bool CanSaveTo(const std::string& path, std::string& error) {
         error = "cannot save to " + path + ": it is a directory";
         return false;
     }
+    if (info.exists() && !info.isFile()) {
+        error = "cannot save to " + path + ": it is not a regular file";
+        return false;
+    }
     if (!info.absoluteDir().exists()) {
         error = "cannot save to " + path + ": there is no folder " +
                 info.absolutePath().toLocal8Bit().toStdString();
@@ -89,11 +86,6 @@ bool CanSaveTo(const std::string& path, std::string& error) {
 }
 
 bool Save(const std::string& path, uint32_t hexBase, const ImageBytes& image, std::string& error) {
-    QSaveFile file(Native(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = "cannot create " + path + ": " + Reason(file);
-        return false;
-    }
     QByteArray bytes;
     if (FormatFor(path) == FileFormat::IntelHex) {
         bytes = QByteArray::fromStdString(IntelHex::Format(image, hexBase));
@@ -101,8 +93,11 @@ bool Save(const std::string& path, uint32_t hexBase, const ImageBytes& image, st
         bytes = QByteArray(reinterpret_cast<const char*>(image.data()),
                            static_cast<qsizetype>(image.size()));
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = "cannot write " + path + ": " + Reason(file);
+    // The same atomic save as the window program: flushed and checked before it replaces
+    // anything, and never onto a FIFO, a device or a link that leads nowhere.
+    QString reason;
+    if (!platform::WriteFileAtomically(Native(path), bytes, &reason)) {
+        error = "cannot write " + path + ": " + reason.toLocal8Bit().toStdString();
         return false;
     }
     return true;

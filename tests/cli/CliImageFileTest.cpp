@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,12 @@ class CliImageFileTest : public ::testing::Test {
     std::string Put(const std::string& name, const std::string& bytes) {
         std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string Fifo(const std::string& name) {
+        std::string path = dir_ + "/" + name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         return path;
     }
 
@@ -61,6 +68,7 @@ TEST_F(CliImageFileTest, IncompleteOrUnreadableFilesAreRefusedWithAReason) {
         {Put("half.hex", ":020000000102FB\n:00000001FF\n"), "gives 2 of the 512 bytes"},
         {dir_ + "/missing.bin", "cannot open"},
         {dir_, "is a directory"},
+        {Fifo("pipe.bin"), "is not a regular file"},  // opening it would wait for a writer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -71,6 +79,24 @@ TEST_F(CliImageFileTest, IncompleteOrUnreadableFilesAreRefusedWithAReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(image[0], 0x77);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliImageFileTest, ASaveNeverReplacesWhatIsNoRegularFile) {
+    const std::string pipe = Fifo("pipe.bin");
+    cli::ImageBytes image{};
+    std::string error;
+    EXPECT_FALSE(ImageFile::Save(pipe, 0, image, error));
+    EXPECT_NE(error.find("cannot write " + pipe), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A read checks where it saves before it opens a port.
+    EXPECT_FALSE(ImageFile::CanSaveTo(pipe, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace
