@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 #include "link/PortDeviceState.h"
@@ -91,31 +90,6 @@ bool IsMappedTo(const QString& mapping, const SerialDeviceChoice& device) {
 }
 
 }  // namespace
-
-QString StableLinkFor(const QString& devicePath, const QString& byIdDir) {
-    const QString target = QFileInfo(devicePath).canonicalFilePath();
-    if (target.isEmpty()) return {};
-    const QFileInfoList links = QDir(byIdDir).entryInfoList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& link : links) {
-        if (link.canonicalFilePath() == target) return link.absoluteFilePath();
-    }
-    return {};
-}
-
-std::vector<SerialDeviceChoice> PresentSerialDevices(const QString& byIdDir) {
-    std::vector<SerialDeviceChoice> devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SerialDeviceChoice device;
-        device.systemPath = info.systemLocation();
-        device.stablePath = StableLinkFor(device.systemPath, byIdDir);
-        device.description = info.description();
-        device.manufacturer = info.manufacturer();
-        device.serialNumber = info.serialNumber();
-        devices.push_back(device);
-    }
-    return devices;
-}
 
 QString PortTooltip(int n) {
     const QString device = devlink::PortMap::DeviceForNumber(n);

@@ -8,33 +8,20 @@
 #include <memory>
 #include <vector>
 
+#include "link/SerialDeviceList.h"
+
 class QAction;
 class QMenu;
 class QWidget;
 
 namespace app {
 
-// One serial device present on the machine, as the port menu offers it.
-struct SerialDeviceChoice {
-    QString systemPath;  // e.g. /dev/ttyUSB0
-    QString stablePath;  // its /dev/serial/by-id/... link, which survives replugging; may be empty
-    QString description;
-    QString manufacturer;
-    QString serialNumber;
-
-    // The path a mapping should store: the stable one when there is one.
-    QString MappingPath() const { return stablePath.isEmpty() ? systemPath : stablePath; }
-};
+using devlink::PresentSerialDevices;
+using devlink::SerialDeviceChoice;
+using devlink::StableLinkFor;
 
 // Lists the serial devices present now. Tests replace it with a fixed list.
 using SerialDeviceLister = std::function<std::vector<SerialDeviceChoice>()>;
-
-// The entry of byIdDir that leads to devicePath (its absolute path), or an empty text.
-QString StableLinkFor(const QString& devicePath, const QString& byIdDir);
-
-// The serial devices the system reports now, each with the link in byIdDir that leads to it.
-std::vector<SerialDeviceChoice> PresentSerialDevices(
-    const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
 
 // Tooltip of port button n (1 to 4): the mapped device and whether this user can use it now.
 QString PortTooltip(int n);

@@ -1,22 +1,19 @@
 #include "cli/PortListing.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSerialPortInfo>
 #include <cstdio>
 
 #include "cli/ExitCode.h"
 #include "link/PortDeviceState.h"
 #include "link/PortMap.h"
+#include "link/SerialDeviceList.h"
 
 namespace cli {
 
 namespace {
-
-constexpr const char* kByIdDir = "/dev/serial/by-id";
 
 QString Canonical(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -70,21 +67,17 @@ std::string PortEntry::ToJson() const {
 }
 
 std::vector<PortEntry> CollectPorts() {
-    const QFileInfoList byId = QDir(kByIdDir).entryInfoList(QDir::System | QDir::Files);
     std::vector<PortEntry> entries;
     std::vector<QString> identities;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    for (const devlink::SerialDeviceChoice& device : devlink::PresentSerialDevices()) {
         PortEntry e;
-        e.device = info.systemLocation().toStdString();
-        e.description = info.description().toStdString();
-        e.manufacturer = info.manufacturer().toStdString();
-        e.serialNumber = info.serialNumber().toStdString();
-        const QString identity = Canonical(info.systemLocation());
-        for (const QFileInfo& link : byId)
-            if (Canonical(link.absoluteFilePath()) == identity)
-                e.byIdPaths.push_back(link.absoluteFilePath().toStdString());
+        e.device = device.systemPath.toStdString();
+        e.description = device.description.toStdString();
+        e.manufacturer = device.manufacturer.toStdString();
+        e.serialNumber = device.serialNumber.toStdString();
+        if (!device.stablePath.isEmpty()) e.byIdPaths.push_back(device.stablePath.toStdString());
         entries.push_back(e);
-        identities.push_back(identity);
+        identities.push_back(Canonical(device.systemPath));
     }
     for (int n = devlink::PortMap::kFirstPort; n <= devlink::PortMap::kLastPort; ++n) {
         const QString device = devlink::PortMap::DeviceForNumber(n);
