@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
-#include "app/ImageFile.h"
+#include "image/RawImageFile.h"
 #include "app/PortMenu.h"
 #include "app/ProgrammerApp.h"
 #include "link/DecimalText.h"
-#include "link/TransferDialog.h"
+#include "app/TransferDialog.h"
 #include "link/TransferWorker.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -82,7 +82,7 @@ bool MainDialog::OnInitDialog() {
     SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));
     SetDlgItemInt(res::IDC_DELAY, m_app.settings.blockDelay, true);
 
-    m_hexEdit.SetDataPointer(m_app.image.data.data(), devlink::EepromImage::kSize, false);
+    m_hexEdit.SetDataPointer(m_app.image.data.data(), image::EepromImage::kSize, false);
     m_hexEdit.SetAddressDigits(4, false);
     m_hexEdit.SetShowAddress(true, false);
     m_hexEdit.SetShowCharacters(true, false);

@@ -2,21 +2,21 @@
 
 #include <QString>
 
-#include "app/ImageFile.h"
+#include "image/RawImageFile.h"
 #include "app/MainDialog.h"
 #include "hexedit/CHexEditBase.h"
 #include "link/PortMap.h"
-#include "link/SettingsStore.h"
-#include "platform/Profile.h"
+#include "storage/SettingsStore.h"
+#include "storage/Profile.h"
 
 namespace app {
 
 namespace {
 ProgrammerApp* g_app = nullptr;
 
-const QString& kSection = devlink::SettingsStore::kSection;
-const QString& kKeyPort = devlink::SettingsStore::kKeyPort;
-const QString& kKeyBaud = devlink::SettingsStore::kKeyBaud;
+const QString& kSection = storage::SettingsStore::kSection;
+const QString& kKeyPort = storage::SettingsStore::kKeyPort;
+const QString& kKeyBaud = storage::SettingsStore::kKeyBaud;
 const QString kKeyFile = QStringLiteral("FILENAME");
 const QString kKeyDelay = QStringLiteral("BLOCKDELAY");
 }  // namespace
@@ -34,16 +34,16 @@ ProgrammerApp::~ProgrammerApp() {
 }
 
 void ProgrammerApp::ReadSettings() {
-    using platform::Profile;
+    using storage::Profile;
     Profile::Load();
-    settings.portNumber = devlink::SettingsStore::PortNumber().toStdString();
-    settings.baudRate = devlink::SettingsStore::BaudRate().toStdString();
+    settings.portNumber = storage::SettingsStore::PortNumber().toStdString();
+    settings.baudRate = storage::SettingsStore::BaudRate().toStdString();
     settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();
     settings.blockDelay = Profile::GetInt(kSection, kKeyDelay, 0);
 }
 
 void ProgrammerApp::WriteSettings() {
-    using platform::Profile;
+    using storage::Profile;
     Profile::WriteString(kSection, kKeyPort, QString::fromStdString(settings.portNumber));
     Profile::WriteString(kSection, kKeyBaud, QString::fromStdString(settings.baudRate));
     Profile::WriteString(kSection, kKeyFile, QString::fromStdString(settings.imagePath));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/EepromImage.h"
+#include "image/EepromImage.h"
 #include "link/ProgramSettings.h"
 #include "link/SerialPort.h"
 
@@ -25,7 +25,7 @@ class ProgrammerApp {
     void WriteSettings();
 
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     devlink::SerialPort port;
 };
 

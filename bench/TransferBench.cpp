@@ -41,7 +41,7 @@ void Transfer(benchmark::State& state, char op, int baud) {
     devlink::WorkerMailbox mailbox;
     devlink::WorkerFlags flags;
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     InstantDialog dialog;
     mailbox.uiReady = 1;
     mailbox.onPosted = [&] { mailbox.ServeOnce(dialog); };

@@ -13,7 +13,7 @@
 #include <ctime>
 
 #include "link/SerialPort.h"
-#include "link/TransferDialog.h"
+#include "app/TransferDialog.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -30,7 +30,7 @@ double lastShare = 0;
 
 void BoxHeldOpen(benchmark::State& state) {
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     platform::SteadyClock clock;
     devlink::SerialPort port{clock, {}};
     devlink::WorkerMailbox mailbox;
@@ -71,7 +71,7 @@ double lastPostUs = 0;
 void PostRoundTrip(benchmark::State& state) {
     constexpr int kPosts = 1000;
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     platform::SteadyClock clock;
     devlink::SerialPort port{clock, {}};
     devlink::WorkerMailbox mailbox;

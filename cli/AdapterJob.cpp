@@ -13,7 +13,7 @@ constexpr auto kRelease = std::memory_order_release;
 }  // namespace
 
 AdapterJob::AdapterJob(PortChoice port, char operation, const std::string& baudText, bool wpo,
-                       const ImageBytes& image)
+                       const image::ImageBytes& image)
     : port_(std::move(port)),
       serialPort_(
           platform::SystemClock(), [] { return std::make_unique<devlink::QtSerialDevice>(); },
@@ -24,7 +24,7 @@ AdapterJob::AdapterJob(PortChoice port, char operation, const std::string& baudT
     settings_.wpo = wpo ? 1 : 0;
     settings_.operation = operation;
     std::copy(image.begin(), image.end(), image_.data.begin());
-    image_.validLength = devlink::EepromImage::kSize;
+    image_.validLength = image::EepromImage::kSize;
 }
 
 AdapterJob::~AdapterJob() {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "cli/ConsoleConsumer.h"
-#include "cli/IntelHex.h"
+#include "image/IntelHex.h"
 #include "cli/PortChoice.h"
-#include "link/EepromImage.h"
+#include "image/EepromImage.h"
 #include "link/ProgramSettings.h"
 #include "link/SerialPort.h"
 #include "link/WorkerFlags.h"
@@ -26,7 +26,7 @@ class AdapterJob {
     // `operation` is the worker's: 'R', 'W', or anything else for the connect sequence only.
     // `image` is what a write sends.
     AdapterJob(PortChoice port, char operation, const std::string& baudText, bool wpo,
-               const ImageBytes& image);
+               const image::ImageBytes& image);
     ~AdapterJob();
     AdapterJob(const AdapterJob&) = delete;
     AdapterJob& operator=(const AdapterJob&) = delete;
@@ -47,14 +47,14 @@ class AdapterJob {
     ConsoleConsumer& Consumer() { return consumer_; }
     // After Finished: the worker's result and what it read.
     int32_t Result() const { return result_; }
-    const devlink::EepromImage& Image() const { return image_; }
+    const image::EepromImage& Image() const { return image_; }
     double DurationMs() const;
 
   private:
     PortChoice port_;
     devlink::SerialPort serialPort_;
     devlink::ProgramSettings settings_;
-    devlink::EepromImage image_;
+    image::EepromImage image_;
     devlink::WorkerFlags flags_;
     devlink::WorkerMailbox mailbox_;
     ConsoleConsumer consumer_;

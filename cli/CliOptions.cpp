@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "link/EepromImage.h"
+#include "image/EepromImage.h"
 #include "link/SerialPort.h"
 
 namespace cli {
@@ -66,7 +66,7 @@ bool ParseHexBase(const std::string& text, uint32_t& base) {
     uint64_t v = 0;
     if (!ParseUnsigned(text, v)) return false;
     // The whole EEPROM must fit below 4 GiB.
-    if (v > 0xFFFFFFFFull - (devlink::EepromImage::kSize - 1)) return false;
+    if (v > 0xFFFFFFFFull - (image::EepromImage::kSize - 1)) return false;
     base = static_cast<uint32_t>(v);
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/ExitCode.h"
-#include "link/EepromImage.h"
+#include "image/EepromImage.h"
 #include "link/TransferWorker.h"
 
 namespace cli {
@@ -65,7 +65,7 @@ const char* ResultWord(int exitCode) {
     }
 }
 
-std::vector<Mismatch> CompareImages(const ImageBytes& file, const ImageBytes& eeprom,
+std::vector<Mismatch> CompareImages(const image::ImageBytes& file, const image::ImageBytes& eeprom,
                                     uint32_t& count, size_t limit) {
     std::vector<Mismatch> listed;
     count = 0;
@@ -73,7 +73,7 @@ std::vector<Mismatch> CompareImages(const ImageBytes& file, const ImageBytes& ee
         if (file[i] == eeprom[i]) continue;
         ++count;
         if (listed.size() < limit)
-            listed.push_back({devlink::EepromImage::kBaseAddress + static_cast<uint32_t>(i),
+            listed.push_back({image::EepromImage::kBaseAddress + static_cast<uint32_t>(i),
                               file[i], eeprom[i]});
     }
     return listed;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
-#include "cli/IntelHex.h"
+#include "image/IntelHex.h"
 
 namespace cli {
 
@@ -28,7 +28,7 @@ int ClassifyWorkerEnd(Command command, int32_t workerResult, bool connected,
 const char* ResultWord(int exitCode);
 
 // Every differing byte is counted; the first `limit` are listed.
-std::vector<Mismatch> CompareImages(const ImageBytes& file, const ImageBytes& eeprom,
+std::vector<Mismatch> CompareImages(const image::ImageBytes& file, const image::ImageBytes& eeprom,
                                     uint32_t& count, size_t limit = kListedMismatches);
 
 // The address and both bytes of the worker's echo-mismatch text; false for any other text.

@@ -4,7 +4,7 @@
 
 #include "link/DecimalText.h"
 #include "link/PortMap.h"
-#include "link/SettingsStore.h"
+#include "storage/SettingsStore.h"
 
 namespace cli {
 
@@ -40,7 +40,7 @@ std::optional<std::vector<PortChoice>> ChoosePorts(const std::vector<std::string
                                                    std::string& error) {
     std::vector<PortChoice> ports;
     if (given.empty()) {
-        ports.push_back(FromNumberText(devlink::SettingsStore::PortNumber().toStdString()));
+        ports.push_back(FromNumberText(storage::SettingsStore::PortNumber().toStdString()));
         return ports;
     }
     for (const std::string& name : given) {

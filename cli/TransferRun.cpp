@@ -10,13 +10,13 @@
 #include "cli/AdapterJob.h"
 #include "cli/AdapterReport.h"
 #include "cli/ExitCode.h"
-#include "cli/ImageFile.h"
+#include "image/ImageFile.h"
 #include "cli/Interrupt.h"
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
 #include "link/PortDeviceState.h"
-#include "link/SettingsStore.h"
+#include "storage/SettingsStore.h"
 #include "link/TransferWorker.h"
 
 namespace cli {
@@ -101,7 +101,7 @@ std::string Detail(const AdapterReport& r, const AdapterJob& job) {
 }
 
 AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t baud,
-                     const ImageBytes& fileImage, const std::string& readPath) {
+                     const image::ImageBytes& fileImage, const std::string& readPath) {
     const ConsoleConsumer& c = job.Consumer();
     AdapterReport r;
     r.port = job.Port().label;
@@ -124,12 +124,12 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
     }
     if (r.exitCode != kExitOk) return r;
 
-    ImageBytes eeprom;
+    image::ImageBytes eeprom;
     std::copy(job.Image().data.begin(), job.Image().data.end(), eeprom.begin());
     switch (options.command) {
         case Command::Read: {
             std::string error;
-            if (!ImageFile::Save(readPath, options.hexBase, eeprom, error)) {
+            if (!image::ImageFile::Save(readPath, options.hexBase, eeprom, error)) {
                 r.exitCode = kExitFile;
                 r.detail = "read the EEPROM, but " + error;
             } else {
@@ -202,7 +202,7 @@ int RunTransfer(const CliOptions& options) {
     if (options.baud) {
         baudText = std::to_string(*options.baud);
     } else {
-        baudText = devlink::SettingsStore::BaudRate().toStdString();
+        baudText = storage::SettingsStore::BaudRate().toStdString();
         if (!ParseBaud(baudText)) {
             PrintError("the stored baud rate '" + baudText + "' is not usable; give --baud N");
             return kExitUsage;
@@ -218,9 +218,9 @@ int RunTransfer(const CliOptions& options) {
     }
 
     // A file to write or verify against is checked before any port opens.
-    ImageBytes fileImage{};
+    image::ImageBytes fileImage{};
     if (options.command == Command::Write || options.command == Command::Verify) {
-        if (!ImageFile::Load(options.file, options.hexBase, fileImage, error)) {
+        if (!image::ImageFile::Load(options.file, options.hexBase, fileImage, error)) {
             PrintError(error);
             return kExitFile;
         }
@@ -240,7 +240,7 @@ int RunTransfer(const CliOptions& options) {
                 return kExitUsage;
             }
         }
-        if (!ImageFile::CanSaveTo(path, error)) {
+        if (!image::ImageFile::CanSaveTo(path, error)) {
             PrintError(error);
             return kExitFile;
         }

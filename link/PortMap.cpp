@@ -1,6 +1,6 @@
 #include "link/PortMap.h"
 
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 
 namespace devlink::PortMap {
 
@@ -23,7 +23,7 @@ QString DeviceForNumber(int n) {
 #ifdef Q_OS_WIN
     return Key(n);
 #else
-    return platform::Profile::GetString(kSection, Key(n), DefaultDevice(n));
+    return storage::Profile::GetString(kSection, Key(n), DefaultDevice(n));
 #endif
 }
 
@@ -41,7 +41,7 @@ bool SetDeviceForNumber(int n, const QString& device) {
     return false;
 #else
     if (n < kFirstPort || n > kLastPort || device.trimmed().isEmpty()) return false;
-    platform::Profile::WriteString(kSection, Key(n), device.trimmed());
+    storage::Profile::WriteString(kSection, Key(n), device.trimmed());
     return true;
 #endif
 }
@@ -50,7 +50,7 @@ void WriteBack() {
 #ifndef Q_OS_WIN
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         QString device = DeviceForNumber(n);
-        platform::Profile::WriteString(kSection, Key(n), device);
+        storage::Profile::WriteString(kSection, Key(n), device);
     }
 #endif
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "link/EepromImage.h"
+#include "image/EepromImage.h"
 #include "link/ProgramSettings.h"
 #include "link/WorkerFlags.h"
 #include "link/WorkerMailbox.h"
@@ -10,6 +10,9 @@
 #include "platform/ProgressBar.h"
 
 namespace devlink {
+
+// The worker reads into and writes from the image the image library defines.
+using image::EepromImage;
 
 class SerialPort;
 

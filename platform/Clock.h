@@ -1,8 +1,10 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
+// Header-only, so that the widget-free device link uses it without linking the window layer.
 namespace platform {
 
 // Millisecond tick counter and sleep. Everything time-dependent in the device link goes through
@@ -19,23 +21,24 @@ public:
 // Real time from std::chrono::steady_clock.
 class SteadyClock : public Clock {
 public:
-    uint32_t GetTickCount() override;
-    void Sleep(uint32_t ms) override;
-};
-
-// Test time: Sleep advances the counter at once and returns without blocking.
-class VirtualClock : public Clock {
-public:
-    explicit VirtualClock(uint32_t start = 0) : now_(start) {}
-    uint32_t GetTickCount() override { return now_.load(std::memory_order_acquire); }
-    void Sleep(uint32_t ms) override;
-    void Advance(uint32_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
-
-private:
-    std::atomic<uint32_t> now_;
+    uint32_t GetTickCount() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    void Sleep(uint32_t ms) override {
+        if (ms == 0) {
+            std::this_thread::yield();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 };
 
 // The process-wide real clock.
-Clock& SystemClock();
+inline Clock& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
 
 }  // namespace platform

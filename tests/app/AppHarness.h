@@ -12,9 +12,9 @@
 #include "app/MainDialog.h"
 #include "app/ProgrammerApp.h"
 #include "platform/FileDialog.h"
-#include "platform/IniFile.h"
+#include "storage/IniFile.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 namespace apptest {
@@ -50,14 +50,14 @@ inline QString Text(app::MainDialog& d, int id) {
 }
 
 // The settings file as it is on disk now (empty when there is none).
-inline platform::IniFile ReadStore() {
-    QFile f(platform::Profile::FilePath());
-    return platform::IniFile(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+inline storage::IniFile ReadStore() {
+    QFile f(storage::Profile::FilePath());
+    return storage::IniFile(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
 }
 
 // Puts text in the settings file's place, as a user editing it would.
 inline void WriteStoreText(const QByteArray& text) {
-    const QString path = platform::Profile::FilePath();
+    const QString path = storage::Profile::FilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
@@ -65,10 +65,10 @@ inline void WriteStoreText(const QByteArray& text) {
 
 // Empties the settings store shared by every test of this process, on disk and in memory.
 inline void ClearStore() {
-    const QString path = platform::Profile::FilePath();
+    const QString path = storage::Profile::FilePath();
     if (QFileInfo(path).isDir()) QDir(path).removeRecursively();
     QFile::remove(path);
-    platform::Profile::Load();
+    storage::Profile::Load();
 }
 
 using MessageBoxRecorder = testsupport::MessageBoxRecorder;

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/ImageFile.h"
+#include "image/RawImageFile.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
 
@@ -33,7 +33,7 @@ bool Stored(const QString& key) {
     return apptest::ReadStore().Value("SETTINGS", key).has_value();
 }
 void Store(const QString& key, const QString& value) {
-    platform::IniFile ini = apptest::ReadStore();
+    storage::IniFile ini = apptest::ReadStore();
     ini.SetValue("SETTINGS", key, value);
     apptest::WriteStoreText(ini.Text());
 }
@@ -411,7 +411,7 @@ struct FullPaints : QObject {
 // The hex view shows the image as EE Read (whatever its outcome) and File Open left it: both
 // redraw the whole view, since the bytes changed behind the editor's back.
 TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
-    platform::IniFile ini = apptest::ReadStore();
+    storage::IniFile ini = apptest::ReadStore();
     ini.SetValue("PORTS", "COM1", dir.filePath("no-such-port"));  // the read fails at once
     apptest::WriteStoreText(ini.Text());
     QString path = WriteFile("image.bin", 512, 0x21);

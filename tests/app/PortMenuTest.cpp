@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "app/PortMenu.h"
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
 
@@ -31,7 +31,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace {
 
 QString Mapping(int n) {
-    return platform::Profile::GetString("PORTS", QStringLiteral("COM%1").arg(n), QString());
+    return storage::Profile::GetString("PORTS", QStringLiteral("COM%1").arg(n), QString());
 }
 
 // A right click as the window system delivers it, so that Qt turns it into a context menu event.
@@ -134,10 +134,10 @@ TEST_F(PortMenuTest, MenuOffersThePresentDevicesWithTheMappingTicked) {
     QWidget owner;
     QPushButton com1, com2, com3, com4;
     app::PortMenu menu(&owner, {&com1, &com2, &com3, &com4});
-    platform::Profile::WriteString("PORTS", "COM1", usb);      // by its system path
-    platform::Profile::WriteString("PORTS", "COM2", usbById);  // by its stable path
-    platform::Profile::WriteString("PORTS", "COM3", acm);
-    platform::Profile::WriteString("PORTS", "COM4", "/dev/zelkor-gone");
+    storage::Profile::WriteString("PORTS", "COM1", usb);      // by its system path
+    storage::Profile::WriteString("PORTS", "COM2", usbById);  // by its stable path
+    storage::Profile::WriteString("PORTS", "COM3", acm);
+    storage::Profile::WriteString("PORTS", "COM4", "/dev/zelkor-gone");
 
     const QString usbText = usbById + "  (FT232R USB UART, FTDI, serial A50285BI)";
     const QString acmText = acm + "  (Pico, Tools && Co)";
@@ -214,7 +214,7 @@ TEST_F(PortMenuTest, ARightClickMapsThePortAndOnlyTheClickSelectsIt) {
         QTest::mouseClick(d.Item(res::IDC_EXIT), Qt::LeftButton);
     });
     // Written at exit with the rest of the section.
-    const platform::IniFile stored = apptest::ReadStore();
+    const storage::IniFile stored = apptest::ReadStore();
     EXPECT_EQ(stored.Value("PORTS", "COM2"), usbById);
     EXPECT_EQ(stored.Value("PORTS", "COM3"), acm);
     EXPECT_EQ(stored.Value("PORTS", "COM1"), "/dev/ttyUSB0");

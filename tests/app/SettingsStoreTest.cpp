@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "link/PortMap.h"
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
 
@@ -67,7 +67,7 @@ TEST_F(SettingsStoreTest, CommaValuesAreKeptExactly) {
             EXPECT_TRUE(d.Item(res::IDC_COM1)->toolTip().contains(byId));
             d.SendSysCommand(platform::SC_CLOSE);
         });
-        const platform::IniFile stored = apptest::ReadStore();
+        const storage::IniFile stored = apptest::ReadStore();
         EXPECT_EQ(stored.Value("SETTINGS", "BAUDRATE"), "9600, 8");
         EXPECT_EQ(stored.Value("SETTINGS", "FILENAME"), image);
         EXPECT_EQ(stored.Value("SETTINGS", "BLOCKDELAY"), "20");
@@ -104,7 +104,7 @@ bool Sparse(const QString& path, qint64 size) {
 // A settings file that is not a regular file of reasonable size is never read: the program
 // starts at once with the defaults, says why on standard error, and leaves that file alone.
 TEST_F(SettingsStoreTest, HostileSettingsFilesGiveDefaultsAndAreLeftAlone) {
-    const QString path = platform::Profile::FilePath();
+    const QString path = storage::Profile::FilePath();
     const QByteArray native = QFile::encodeName(path);
     struct Case {
         const char* name;
@@ -115,7 +115,7 @@ TEST_F(SettingsStoreTest, HostileSettingsFilesGiveDefaultsAndAreLeftAlone) {
         {"FIFO", [&] { return ::mkfifo(native.constData(), 0600) == 0; }},
         {"a folder", [&] { return ::mkdir(native.constData(), 0700) == 0; }},
         {"just over the size limit",
-         [&] { return Sparse(path, platform::Profile::kMaxFileSize + 1); }},
+         [&] { return Sparse(path, storage::Profile::kMaxFileSize + 1); }},
         {"10 GiB (sparse)", [&] { return Sparse(path, qint64(10) << 30); }},
     };
     for (const Case& c : cases) {

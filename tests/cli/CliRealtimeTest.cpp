@@ -13,8 +13,8 @@
 #include <iterator>
 #include <memory>
 
-#include "cli/IntelHex.h"
-#include "platform/Profile.h"
+#include "image/IntelHex.h"
+#include "storage/Profile.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/AdapterSimProcess.h"
 
@@ -212,17 +212,17 @@ TEST_F(CliRealtimeTest, IntelHexRoundTripAndFileErrorsComeBeforeAnyPort) {
         return args;
     };
     ASSERT_EQ(cli.Run(with({"read", Path("image.hex")})), 0) << cli.Err();
-    cli::ImageBytes image{};
+    image::ImageBytes image{};
     std::string error;
     std::ifstream in(Path("image.hex"));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(cli::IntelHex::Parse(text, 0x1E00, image, error)) << error;
+    ASSERT_TRUE(image::IntelHex::Parse(text, 0x1E00, image, error)) << error;
     EXPECT_EQ(Bytes(image.begin(), image.end()), Pattern(11));
 
     // Written back with other bytes, then verified.
     const Bytes next = Pattern(17);
     std::copy(next.begin(), next.end(), image.begin());
-    std::ofstream(Path("next.hex")) << cli::IntelHex::Format(image, 0x1E00);
+    std::ofstream(Path("next.hex")) << image::IntelHex::Format(image, 0x1E00);
     ASSERT_EQ(cli.Run(with({"write", Path("next.hex")})), 0) << cli.Err();
     EXPECT_EQ(ReadFile(EepromFile(0)), next);
     EXPECT_EQ(cli.Run(with({"verify", Path("next.hex")})), 0) << cli.Err();
@@ -306,10 +306,10 @@ TEST_F(CliRealtimeTest, CtrlCDuringAReadEndsWith130AndFreesThePort) {
 
 TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
     const std::string pty = StartSim(Pattern(9));
-    platform::Profile::WriteString("SETTINGS", "COMNR", "3");
-    platform::Profile::WriteString("SETTINGS", "BAUDRATE", "57600");
-    platform::Profile::WriteString("PORTS", "COM3", QString::fromStdString(pty));
-    platform::Profile::Flush();
+    storage::Profile::WriteString("SETTINGS", "COMNR", "3");
+    storage::Profile::WriteString("SETTINGS", "BAUDRATE", "57600");
+    storage::Profile::WriteString("PORTS", "COM3", QString::fromStdString(pty));
+    storage::Profile::Flush();
     EXPECT_EQ(cli.Run({"probe"}), 0) << cli.Err();
     EXPECT_EQ(cli.Out(), "COM3 (" + pty + "): the adapter answers at 57600 baud\n");
 
@@ -325,8 +325,8 @@ TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
     }
     EXPECT_TRUE(found) << cli.Out();
 
-    platform::Profile::WriteString("SETTINGS", "BAUDRATE", "fast");
-    platform::Profile::Flush();
+    storage::Profile::WriteString("SETTINGS", "BAUDRATE", "fast");
+    storage::Profile::Flush();
     EXPECT_EQ(cli.Run({"probe"}), 1);
     EXPECT_TRUE(Contains(cli.Err(), "the stored baud rate 'fast' is not usable")) << cli.Err();
 }

@@ -51,7 +51,7 @@ TEST(OutcomeTest, WorkerEndsMapToTheDocumentedExitCodes) {
 }
 
 TEST(OutcomeTest, CompareCountsEveryDifferenceAndListsTheFirstSixteen) {
-    cli::ImageBytes file{}, eeprom{};
+    image::ImageBytes file{}, eeprom{};
     for (size_t i = 3; i < 512; i += 20) eeprom[i] = 0xA5;  // 26 differences
     uint32_t count = 0;
     auto listed = cli::CompareImages(file, eeprom, count);

@@ -93,7 +93,7 @@ class LinkRealtimeTest : public ::testing::Test {
     devlink::WorkerMailbox mailbox;
     devlink::WorkerFlags flags;
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     testsupport::MailboxRecorder recorder;
 };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hexedit/CHexEditBase.h"
-#include "platform/FakeWindow.h"
+#include "tests/support/FakeWindow.h"
 
 namespace hexedit::test {
 

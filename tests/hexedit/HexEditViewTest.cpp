@@ -12,7 +12,7 @@
 #include "HexEditTestSupport.h"
 #include "hexedit/CHexEditBaseView.h"
 #include "platform/QtWindow.h"
-#include "platform/RecordingSurface.h"
+#include "tests/support/RecordingSurface.h"
 #include "platform/RuntimeClassRegistry.h"
 #include "platform/WindowClassRegistry.h"
 

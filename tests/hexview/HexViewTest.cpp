@@ -20,9 +20,9 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindow.h"
-#include "platform/RecordingSurface.h"
-#include "tools/hexview/FileBuffer.h"
-#include "tools/hexview/HexViewWindow.h"
+#include "tests/support/RecordingSurface.h"
+#include "hexview/FileBuffer.h"
+#include "hexview/HexViewWindow.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -14,7 +14,7 @@
 
 #include "link/SerialPort.h"
 #include "link/TransferWorker.h"
-#include "tools/adapter-sim/SimSerialDevice.h"
+#include "tests/support/SimSerialDevice.h"
 
 namespace {
 
@@ -203,10 +203,10 @@ std::string RunOnce(uint32_t seed) {
     settings.baudRate = std::to_string(bauds[uniform(0, 3)]);
     settings.wpo = chance(30) ? 1 : 0;
     settings.operation = op;
-    devlink::EepromImage image;
+    image::EepromImage image;
     for (auto& b : image.data) b = static_cast<uint8_t>(uniform(0, 255));
     image.validLength = chance(80) ? 512 : static_cast<uint32_t>(uniform(0, 511));
-    const devlink::EepromImage before = image;
+    const image::EepromImage before = image;
 
     devlink::WorkerMailbox mailbox;
     devlink::WorkerFlags flags;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/PortMap.h"
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 
 namespace {
 
@@ -13,13 +13,13 @@ TEST(PortMapTest, NamesLeadToDevices) {
     EXPECT_EQ(PortMap::DeviceFor("COM2"), "/dev/ttyUSB1");
     EXPECT_EQ(PortMap::DeviceFor("COM3"), "/dev/ttyACM0");
     EXPECT_EQ(PortMap::DeviceFor("COM4"), "/dev/ttyS0");
-    platform::Profile::WriteString("PORTS", "COM3", "/dev/pts/9");
+    storage::Profile::WriteString("PORTS", "COM3", "/dev/pts/9");
     EXPECT_EQ(PortMap::DeviceFor("COM3"), "/dev/pts/9");
     EXPECT_EQ(PortMap::DeviceForNumber(3), "/dev/pts/9");
 
     PortMap::WriteBack();
-    EXPECT_EQ(platform::Profile::GetString("PORTS", "COM1", ""), "/dev/ttyUSB0");
-    EXPECT_EQ(platform::Profile::GetString("PORTS", "COM3", ""), "/dev/pts/9");
+    EXPECT_EQ(storage::Profile::GetString("PORTS", "COM1", ""), "/dev/ttyUSB0");
+    EXPECT_EQ(storage::Profile::GetString("PORTS", "COM3", ""), "/dev/pts/9");
 #endif
     for (const char* bad : {"COM0", "COM5", "COM12", "com1", "", "COM1:9600,N,8,1"}) {
         EXPECT_TRUE(PortMap::DeviceFor(bad).isEmpty()) << bad;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "link/SerialPort.h"
-#include "tools/adapter-sim/SimSerialDevice.h"
+#include "tests/support/SimSerialDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "link/TransferWorker.h"
 #include "tests/support/RecordingLine.h"
 #include "tests/support/WorkerHarness.h"
-#include "tools/adapter-sim/SimSerialDevice.h"
+#include "tests/support/SimSerialDevice.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ struct Bench {
     devlink::WorkerMailbox mailbox;
     devlink::WorkerFlags flags;
     devlink::ProgramSettings settings;
-    devlink::EepromImage image;
+    image::EepromImage image;
     testsupport::MailboxRecorder recorder;
 };
 

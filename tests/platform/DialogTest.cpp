@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "tests/platform/ModalRunner.h"
+#include "tests/support/ModalRunner.h"
 
 using namespace platform;
 using testutil::RunModal;

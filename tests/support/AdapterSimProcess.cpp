@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/Profile.h"
+#include "storage/Profile.h"
 
 namespace testsupport {
 
@@ -85,9 +85,9 @@ bool AdapterSimProcess::Start(const std::vector<std::string>& options, int timeo
 }
 
 void AdapterSimProcess::MapToPort(int n) const {
-    platform::Profile::WriteString("PORTS", QStringLiteral("COM%1").arg(n),
+    storage::Profile::WriteString("PORTS", QStringLiteral("COM%1").arg(n),
                                    QString::fromStdString(ptyPath_));
-    platform::Profile::Flush();
+    storage::Profile::Flush();
 }
 
 bool AdapterSimProcess::Running() {

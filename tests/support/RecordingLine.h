@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/SerialDevice.h"
-#include "platform/Clock.h"
+#include "tests/support/VirtualClock.h"
 
 namespace testsupport {
 

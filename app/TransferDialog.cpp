@@ -1,0 +1,151 @@
+#include "app/TransferDialog.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <system_error>
+#include <thread>
+
+#include "platform/MessageBox.h"
+#include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
+
+namespace devlink {
+
+namespace {
+constexpr int kTimerId = 1;
+constexpr int kTimerPeriodMs = 100;
+// The bar's range until the worker sets its own.
+constexpr int32_t kInitialRangeUpper = 30;
+
+constexpr auto kRelease = std::memory_order_release;
+constexpr auto kAcquire = std::memory_order_acquire;
+
+QString FromWorker(const char* text) {
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+}  // namespace
+
+TransferDialog::TransferDialog(ProgramSettings& settings, EepromImage& image, SerialPort& port,
+                               platform::Clock& clock, WorkerProc worker, WorkerMailbox& mailbox,
+                               WorkerFlags& flags)
+    : platform::Dialog(res::TransferDialogTemplate(), nullptr),
+      settings_(settings),
+      image_(image),
+      port_(port),
+      clock_(clock),
+      worker_(std::move(worker)),
+      mailbox_(mailbox),
+      flags_(flags),
+      relay_(std::make_shared<PostRelay>()) {
+    relay_->dialog = this;
+}
+
+TransferDialog::~TransferDialog() {
+    relay_->dialog = nullptr;
+    ReleaseMailbox();
+}
+
+bool TransferDialog::OnInitDialog() {
+    platform::Dialog::OnInitDialog();
+    progress.Attach(ItemAs<QProgressBar>(res::IDC_PROGRESS));
+
+    if (flags_.workerRunning.load(kAcquire)) {
+        // A transfer is still under way: start no second worker and leave its flags and post
+        // hook alone, but keep serving so that this dialog closes when that worker ends.
+        SetTimer(kTimerId, kTimerPeriodMs);
+        return true;
+    }
+
+    progress.SetRange32(0, kInitialRangeUpper);
+    progress.SetStep(1);
+    progress.SetPos(0);
+
+    // Serve a request the moment it is posted, not only on the next tick. The call is queued
+    // onto the interface thread through the application object, which outlives any worker;
+    // the relay turns it into nothing once this dialog is gone.
+    std::shared_ptr<PostRelay> relay = relay_;
+    mailbox_.onPosted = [relay] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [relay] {
+                if (relay->dialog) relay->dialog->ServeMailbox();
+            },
+            Qt::QueuedConnection);
+    };
+    ownsPostHook_ = true;
+
+    // Raised before the thread exists, so that no tick can find it clear before the worker
+    // runs; a cancel left over from the last transfer is dropped here.
+    flags_.cancelRequested.store(0, kRelease);
+    flags_.workerRunning.store(1, kRelease);
+    TransferContext context{settings_, image_, port_, mailbox_, flags_, clock_, &progress};
+    try {
+        std::thread([worker = worker_, context, &flags = flags_] {
+            try {
+                worker(context);
+            } catch (...) {
+                // A worker that fails unexpectedly still lets its dialog close.
+                flags.cancelRequested.store(0, kRelease);
+                flags.workerRunning.store(0, kRelease);
+            }
+        }).detach();
+        startedWorker_ = true;
+    } catch (const std::system_error&) {
+        // No thread: the first tick finds no worker and closes the dialog.
+        flags_.workerRunning.store(0, kRelease);
+    }
+
+    SetTimer(kTimerId, kTimerPeriodMs);
+    return true;
+}
+
+void TransferDialog::OnTimer(int) {
+    ServeMailbox();
+}
+
+void TransferDialog::ServeMailbox() {
+    if (inTimer) return;  // a tick during a message box of the worker
+    inTimer = 1;
+    mailbox_.ServeOnce(*this);
+    // The only way this dialog ends: after the worker has ended.
+    if (!flags_.workerRunning.load(kAcquire)) EndDialog(0);
+    inTimer = 0;
+}
+
+void TransferDialog::SetStatusText(uint32_t controlId, const char* text) {
+    if (controlId > static_cast<uint32_t>(INT32_MAX)) return;
+    SetDlgItemText(static_cast<int>(controlId), FromWorker(text));
+}
+
+// Progress requests always address this dialog's own bar, whatever bar the worker named.
+platform::ProgressBar* TransferDialog::ProgressBarFor(platform::ProgressBar*) {
+    return &progress;
+}
+
+void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint32_t flags) {
+    platform::MessageBox(this, FromWorker(text), FromWorker(caption), flags);
+}
+
+// Enter must not end the dialog while a worker runs: there is no OK command here.
+void TransferDialog::OnOK() {}
+
+// The close box and the system menu's Close arrive here too (as the cancel command), and the
+// system menu has no other command this dialog acts on.
+void TransferDialog::OnCancel() {
+    flags_.cancelRequested.store(1, kRelease);
+}
+
+void TransferDialog::OnDestroy() {
+    platform::Dialog::OnDestroy();
+    ReleaseMailbox();
+}
+
+void TransferDialog::ReleaseMailbox() {
+    // The hook may only change while no worker runs; if one still does, the relay keeps the
+    // hook harmless instead.
+    if (!ownsPostHook_ || flags_.workerRunning.load(kAcquire)) return;
+    mailbox_.onPosted = nullptr;
+    ownsPostHook_ = false;
+}
+
+}  // namespace devlink

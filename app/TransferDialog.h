@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "image/EepromImage.h"
+#include "link/ProgramSettings.h"
+#include "link/TransferWorker.h"
+#include "link/WorkerFlags.h"
+#include "link/WorkerMailbox.h"
+#include "platform/Clock.h"
+#include "platform/Dialog.h"
+#include "platform/QtProgressBar.h"
+
+namespace devlink {
+
+class SerialPort;
+
+// The small modal dialog behind every "EE Read" and "EE Write": starts the worker thread,
+// executes the worker's requests (status text, message boxes, progress) and closes when the
+// worker has ended. Cancel, Esc and the close box only ask the worker to stop.
+class TransferDialog : public platform::Dialog, public MailboxExecutor {
+    Q_OBJECT
+
+  public:
+    using WorkerProc = std::function<int32_t(TransferContext)>;
+
+    // `worker` is the thread procedure (TransferWorker in the program).
+    TransferDialog(ProgramSettings& settings, EepromImage& image, SerialPort& port,
+                   platform::Clock& clock, WorkerProc worker, WorkerMailbox& mailbox = TheMailbox(),
+                   WorkerFlags& flags = TheWorkerFlags());
+    ~TransferDialog() override;
+
+    // The bar the worker's progress requests address (control 1000).
+    platform::QtProgressBar progress;
+    // Set while a tick is being served, so that ticks during a message box do nothing.
+    uint32_t inTimer = 0;
+
+    // MailboxExecutor
+    void SetStatusText(uint32_t controlId, const char* text) override;
+    void ShowMessageBox(const char* text, const char* caption, uint32_t flags) override;
+    platform::ProgressBar* ProgressBarFor(platform::ProgressBar* requested) override;
+
+    // True when this dialog started a worker (false when one was still running).
+    bool StartedWorker() const { return startedWorker_; }
+
+  protected:
+    bool OnInitDialog() override;
+    void OnTimer(int id) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnDestroy() override;
+
+  private:
+    // The timer's consumer; also run right after a request is posted.
+    void ServeMailbox();
+    void ReleaseMailbox();
+
+    // What the mailbox's post hook reaches: this dialog while it exists, nothing afterwards.
+    // Only the interface thread reads or writes `dialog`.
+    struct PostRelay {
+        TransferDialog* dialog = nullptr;
+    };
+
+    ProgramSettings& settings_;
+    EepromImage& image_;
+    SerialPort& port_;
+    platform::Clock& clock_;
+    WorkerProc worker_;
+    WorkerMailbox& mailbox_;
+    WorkerFlags& flags_;
+    bool startedWorker_ = false;
+    bool ownsPostHook_ = false;
+    std::shared_ptr<PostRelay> relay_;
+};
+
+}  // namespace devlink

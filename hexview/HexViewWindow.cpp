@@ -1,0 +1,144 @@
+#include "hexview/HexViewWindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "hexedit/CHexEditBaseView.h"
+#include "platform/DialogTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/RuntimeClassRegistry.h"
+
+namespace hexview {
+
+using namespace platform;
+
+namespace {
+
+// The frame's first pane, where a frame window puts its view.
+constexpr int kViewId = 0xE900;
+constexpr uint32_t kViewStyle = WS_CHILD | WS_VISIBLE;
+constexpr COLORREF kGrey = RGB(208, 208, 208);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr uint32_t kBytesPerRow = 16;
+// Room for the columns of 16 bytes with 8 address digits, in glyphs, and a screenful of rows.
+constexpr int kInitialColumns = 86;
+constexpr int kInitialRows = 32;
+constexpr char kFilter[] = "All Files (*.*)|*.*|Bin Files (*.bin)|*.bin||";
+
+// Hex digits of the highest address, at least 4 (a 512-byte dump reads 0000 to 01F0).
+uint8_t AddressDigits(uint32_t length) {
+    const uint64_t last = length > 0 ? length - 1 : 0;
+    uint8_t digits = 4;
+    while (digits < 8 && (last >> (4 * digits)) != 0) ++digits;
+    return digits;
+}
+
+}  // namespace
+
+HexViewWindow::HexViewWindow() {
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    openAction_ = fileMenu->addAction(QStringLiteral("&Open..."), this, &HexViewWindow::OnFileOpen);
+    openAction_->setShortcut(QKeySequence::Open);
+    fileMenu->addSeparator();
+    quitAction_ = fileMenu->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quitAction_->setShortcut(QKeySequence::Quit);
+
+    status_ = new QLabel(this);
+    statusBar()->addWidget(status_, 1);
+
+    CreateView();
+    setWindowTitle(QString::fromLatin1(kTitle));
+    const QFontMetrics fm(Font::StockFixed().ToQFont());
+    resize(fm.horizontalAdvance('0') * kInitialColumns, fm.height() * kInitialRows);
+}
+
+HexViewWindow::~HexViewWindow() {
+    // The control lets go of the bytes before they are freed.
+    if (view_ != nullptr) view_->GetHexEditCtrl().SetDataPointer(nullptr, 0, false);
+}
+
+void HexViewWindow::CreateView() {
+    hexedit::CHexEditBaseView::RegisterRuntimeClass();
+    std::unique_ptr<platform::View> made =
+        RuntimeClassRegistry::CreateObject(hexedit::CHexEditBaseView::kClassName);
+    auto* view = dynamic_cast<hexedit::CHexEditBaseView*>(made.get());
+    if (view == nullptr) return;
+    const QSize size = this->size();
+    if (!view->Create(kViewStyle, Rect{0, 0, size.width(), size.height()}, this, kViewId)) return;
+    made.release();
+    view_ = view;
+    setCentralWidget(view_);
+    ConfigureControl();
+}
+
+void HexViewWindow::ConfigureControl() {
+    hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
+    control.SetReadOnly(true, false);
+    control.SetAddressBase(0, false);
+    control.SetShowAddress(true, false);
+    control.SetShowCharacters(true, false);
+    control.SetBytesPerRow(kBytesPerRow, false, false);
+    control.SetAddressColors(kGrey, kBlack, false);
+    control.SetHexColors(kGrey, kBlack, false);
+    control.SetCharacterColors(kGrey, kBlack, false);
+    control.SetAddressDigits(AddressDigits(0), true);
+    if (auto* window = dynamic_cast<QWidget*>(control.GetWindow())) {
+        // The keys go to the control from the start.
+        window->setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(window);
+        window->setFocus();
+    }
+}
+
+bool HexViewWindow::OpenFile(const QString& path, QString* error) {
+    if (view_ == nullptr) {
+        if (error != nullptr) *error = QStringLiteral("The hex editor view could not be created.");
+        return false;
+    }
+    std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, error);
+    if (!file) return false;
+    ShowFile(std::move(file));
+    return true;
+}
+
+void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
+    hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
+    // The control takes the new bytes before the old ones are released.
+    control.SetAddressDigits(AddressDigits(file->Length()), false);
+    control.SetDataPointer(file->Data(), file->Length(), false);
+    control.SetTopRow(0, true);
+    control.SetHorzScrollPos(0, true);
+    file_ = std::move(file);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
+                                                 QString::fromLatin1(kTitle)));
+    setWindowFilePath(file_->Path());
+    status_->setText(StatusText());
+}
+
+QString HexViewWindow::StatusText() const {
+    if (!file_) return QString();
+    const QLocale locale = QLocale::system();
+    QString text =
+        QStringLiteral("%1 - %2 bytes").arg(file_->Path(), locale.toString(file_->FileSize()));
+    if (file_->Length() < file_->FileSize())
+        text += QStringLiteral(", the first %1 shown").arg(locale.toString(file_->Length()));
+    return text + QStringLiteral(", read-only");
+}
+
+void HexViewWindow::OnFileOpen() {
+    const QString start = file_ ? file_->Path() : QString();
+    FileDialog dialog(true, QString(), start, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                      QString::fromLatin1(kFilter), this);
+    if (dialog.DoModal() != IDOK) return;
+    QString error;
+    if (!OpenFile(dialog.GetPathName(), &error))
+        MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
+}
+
+}  // namespace hexview
