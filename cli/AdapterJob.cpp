@@ -47,8 +47,9 @@ void AdapterJob::Start(std::function<void()> wake) {
     flags_.cancelRequested.store(0, kRelease);
     flags_.workerRunning.store(1, kRelease);
     start_ = std::chrono::steady_clock::now();
-    devlink::TransferContext context{
-        settings_, image_, serialPort_, mailbox_, flags_, platform::SystemClock(), &consumer_};
+    devlink::TransferContext context{settings_,  image_,   serialPort_,
+                                     mailbox_,   flags_,   platform::SystemClock(),
+                                     &consumer_, &failure_};
     auto finish = [this, wake](int32_t result) {
         result_ = result;
         end_ = std::chrono::steady_clock::now();

@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "cli/ConsoleConsumer.h"
-#include "image/IntelHex.h"
 #include "cli/PortChoice.h"
 #include "image/EepromImage.h"
+#include "image/IntelHex.h"
+#include "link/ConnectStep.h"
 #include "link/ProgramSettings.h"
 #include "link/SerialPort.h"
 #include "link/WorkerFlags.h"
@@ -48,6 +49,8 @@ class AdapterJob {
     // After Finished: the worker's result and what it read.
     int32_t Result() const { return result_; }
     const image::EepromImage& Image() const { return image_; }
+    // After Finished: the connect step that got no (or a wrong) answer, if one did.
+    const devlink::ConnectFailure& Failure() const { return failure_; }
     double DurationMs() const;
 
   private:
@@ -61,6 +64,7 @@ class AdapterJob {
     std::thread thread_;
     std::atomic<bool> finished_{false};
     int32_t result_ = 0;
+    devlink::ConnectFailure failure_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point end_;
 };

@@ -10,14 +10,14 @@
 #include "cli/AdapterJob.h"
 #include "cli/AdapterReport.h"
 #include "cli/ExitCode.h"
-#include "image/ImageFile.h"
 #include "cli/Interrupt.h"
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
+#include "image/ImageFile.h"
 #include "link/PortDeviceState.h"
-#include "storage/SettingsStore.h"
 #include "link/TransferWorker.h"
+#include "storage/SettingsStore.h"
 
 namespace cli {
 
@@ -89,7 +89,8 @@ std::string Detail(const AdapterReport& r, const AdapterJob& job) {
         case kExitNoAnswer:
             return job.Result() == devlink::ResultNoSync
                        ? "no answer from the adapter: the line never fell quiet (" + r.message + ")"
-                       : "no answer from the adapter (sync, handshake or confirmation failed)";
+                       : "no answer from the adapter: " +
+                             devlink::ConnectFailureText(job.Failure());
         case kExitTransfer:
             return "transfer failed: " +
                    (r.message.empty() ? std::string("ended early") : r.message);
@@ -142,7 +143,8 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
             if (r.mismatchCount > 0) {
                 r.exitCode = kExitMismatch;
                 r.detail = "the EEPROM differs from " + options.file + " in " +
-                           std::to_string(r.mismatchCount) + (r.mismatchCount == 1 ? " byte" : " bytes");
+                           std::to_string(r.mismatchCount) +
+                           (r.mismatchCount == 1 ? " byte" : " bytes");
             } else {
                 r.detail = "the EEPROM matches " + options.file;
             }

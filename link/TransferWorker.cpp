@@ -66,9 +66,18 @@ bool Cancelled(const TransferContext& c) {
     return c.flags.cancelRequested.load(std::memory_order_acquire) != 0;
 }
 
-bool ReplyIs(SerialPort& port, uint8_t expected) {
+// Records which step of the connect sequence failed and ends the worker as a failed connect.
+int32_t FailedAt(TransferContext& c, ConnectStep step, bool wrongAnswer) {
+    if (c.failure != nullptr) *c.failure = {step, wrongAnswer};
+    return ResultFailed;
+}
+
+enum class Answer { Right, Wrong, None };
+
+Answer ReplyTo(SerialPort& port, uint8_t expected) {
     uint8_t reply = 0;
-    return port.Read(&reply, 1, kReplyTotalMs, kReplyFirstMs) == 1 && reply == expected;
+    if (port.Read(&reply, 1, kReplyTotalMs, kReplyFirstMs) != 1) return Answer::None;
+    return reply == expected ? Answer::Right : Answer::Wrong;
 }
 
 int32_t ReadTransfer(TransferContext& c) {
@@ -178,14 +187,20 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     c.clock.Sleep(500);
 
     uint8_t ready = 0;
-    if (c.port.Read(&ready, 1, kReplyTotalMs, kReplyFirstMs) != 1) return ResultFailed;
+    if (c.port.Read(&ready, 1, kReplyTotalMs, kReplyFirstMs) != 1) {
+        return FailedAt(c, ConnectStep::ReadyByte, false);
+    }
 
     if (c.settings.wpo != 0) {
         c.port.Write(kWpoCommand, sizeof kWpoCommand);
-        if (!ReplyIs(c.port, kWpoReply)) return ResultFailed;
+        const Answer wpo = ReplyTo(c.port, kWpoReply);
+        if (wpo != Answer::Right) return FailedAt(c, ConnectStep::WpoReply, wpo == Answer::Wrong);
     }
     c.port.Write(kHelloCommand, sizeof kHelloCommand);
-    if (!ReplyIs(c.port, kHelloReply)) return ResultFailed;
+    const Answer hello = ReplyTo(c.port, kHelloReply);
+    if (hello != Answer::Right) {
+        return FailedAt(c, ConnectStep::HandshakeReply, hello == Answer::Wrong);
+    }
 
     c.clock.Sleep(100);
     c.clock.Sleep(50);
@@ -194,8 +209,12 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
 
     c.port.Write(kConfirmCommand, sizeof kConfirmCommand);
     uint8_t confirm[2] = {0, 0};
-    if (c.port.Read(confirm, 2, kReplyTotalMs, kReplyFirstMs) != 2) return ResultFailed;
-    if ((confirm[0] | (confirm[1] << 8)) != kConfirmReply) return ResultFailed;
+    if (c.port.Read(confirm, 2, kReplyTotalMs, kReplyFirstMs) != 2) {
+        return FailedAt(c, ConnectStep::Confirmation, false);
+    }
+    if ((confirm[0] | (confirm[1] << 8)) != kConfirmReply) {
+        return FailedAt(c, ConnectStep::Confirmation, true);
+    }
 
     c.mailbox.PostStatusText(kStatusControl, "Connect");
     switch (c.settings.operation) {

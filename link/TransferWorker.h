@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/EepromImage.h"
+#include "link/ConnectStep.h"
 #include "link/ProgramSettings.h"
 #include "link/WorkerFlags.h"
 #include "link/WorkerMailbox.h"
@@ -32,6 +33,8 @@ struct TransferContext {
     WorkerFlags& flags;
     platform::Clock& clock;
     platform::ProgressBar* progress = nullptr;
+    // Where the worker says which connect step failed, for a consumer that reports it (optional).
+    ConnectFailure* failure = nullptr;
 };
 
 // The procedure of the worker thread: connect to the adapter and run the read or write transfer

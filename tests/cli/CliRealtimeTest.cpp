@@ -138,8 +138,11 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
         {"read",
          {"--silent"},
          3,
-         "no answer from the adapter (sync, handshake or confirmation failed)"},
-        {"probe", {"--confirm-reply", "swapped"}, 3, "no answer from the adapter"},
+         "no answer from the adapter: no ready byte after reset"},
+        {"probe",
+         {"--confirm-reply", "swapped"},
+         3,
+         "no answer from the adapter: wrong confirmation after the baud switch"},
         {"probe", {"--never-quiet"}, 3, "the line never fell quiet (Time Out -  No response)"},
     };
     for (const Case& c : cases) {

@@ -6,8 +6,8 @@
 #include "link/SerialPort.h"
 #include "link/TransferWorker.h"
 #include "tests/support/RecordingLine.h"
-#include "tests/support/WorkerHarness.h"
 #include "tests/support/SimSerialDevice.h"
+#include "tests/support/WorkerHarness.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Bench {
         recorder.Start(mailbox);
         recordingClock.Attach(&timeline);
         int32_t result = devlink::TransferWorker(
-            {settings, image, port, mailbox, flags, recordingClock, &recorder});
+            {settings, image, port, mailbox, flags, recordingClock, &recorder, &failure});
         recordingClock.Attach(nullptr);
         recorder.Stop();
         return result;
@@ -107,6 +107,7 @@ struct Bench {
     devlink::ProgramSettings settings;
     image::EepromImage image;
     testsupport::MailboxRecorder recorder;
+    devlink::ConnectFailure failure;
 };
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -244,6 +245,7 @@ TEST(TransferWorkerTest, HandshakeReplyFailuresEndSilently) {
         Faults faults;
         uint8_t wpo;
         Bytes wire;
+        const char* step;  // what the failed step is called in reports
     };
     auto with = [](auto setter) {
         Faults f;
@@ -251,17 +253,22 @@ TEST(TransferWorkerTest, HandshakeReplyFailuresEndSilently) {
         return f;
     };
     const Case cases[] = {
-        {"no ready byte", with([](Faults& f) { f.silent = true; }), 0, Bytes{}},
-        {"wrong WPO reply", with([](Faults& f) { f.wpoReply = Reply::Wrong; }), 1, kWpo},
-        {"missing WPO reply", with([](Faults& f) { f.wpoReply = Reply::Missing; }), 1, kWpo},
-        {"wrong hello reply", with([](Faults& f) { f.helloReply = Reply::Wrong; }), 0, kHello},
-        {"missing hello reply", with([](Faults& f) { f.helloReply = Reply::Missing; }), 0, kHello},
+        {"no ready byte", with([](Faults& f) { f.silent = true; }), 0, Bytes{},
+         "no ready byte after reset"},
+        {"wrong WPO reply", with([](Faults& f) { f.wpoReply = Reply::Wrong; }), 1, kWpo,
+         "wrong reply to the WPO command"},
+        {"missing WPO reply", with([](Faults& f) { f.wpoReply = Reply::Missing; }), 1, kWpo,
+         "no reply to the WPO command"},
+        {"wrong hello reply", with([](Faults& f) { f.helloReply = Reply::Wrong; }), 0, kHello,
+         "wrong handshake reply"},
+        {"missing hello reply", with([](Faults& f) { f.helloReply = Reply::Missing; }), 0, kHello,
+         "no handshake reply"},
         {"swapped confirmation 0F 8E", with([](Faults& f) { f.confirmReply = Reply::Swapped; }), 0,
-         Concat({kHello, kConfirm})},
+         Concat({kHello, kConfirm}), "wrong confirmation after the baud switch"},
         {"wrong confirmation", with([](Faults& f) { f.confirmReply = Reply::Wrong; }), 0,
-         Concat({kHello, kConfirm})},
+         Concat({kHello, kConfirm}), "wrong confirmation after the baud switch"},
         {"missing confirmation", with([](Faults& f) { f.confirmReply = Reply::Missing; }), 0,
-         Concat({kHello, kConfirm})},
+         Concat({kHello, kConfirm}), "no confirmation after the baud switch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +277,7 @@ TEST(TransferWorkerTest, HandshakeReplyFailuresEndSilently) {
         EXPECT_EQ(b.Run('R'), ResultFailed);
         EXPECT_EQ(b.Wire(), c.wire);
         EXPECT_TRUE(b.Boxes().empty());
+        EXPECT_EQ(devlink::ConnectFailureText(b.failure), c.step);
         EXPECT_TRUE(b.Logged(kWaiting));
         EXPECT_FALSE(b.Logged(kConnect));
         EXPECT_EQ(b.image.validLength, 7u);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace devlink {
+
+// The steps of the connect sequence at which the adapter must answer. The window program and
+// the command-line tool name a failed step with the same words, from this one table.
+enum class ConnectStep : uint8_t {
+    None,            // no step failed
+    ReadyByte,       // the byte the adapter sends once it is out of reset
+    WpoReply,        // the reply to the write-protect-off command
+    HandshakeReply,  // the reply to the hello command
+    Confirmation,    // the two-byte confirmation after the switch to the transfer rate
+};
+
+// Which step got no answer, or a wrong one. Written by the worker before it ends, read by its
+// consumer after it saw the worker's running flag clear.
+struct ConnectFailure {
+    ConnectStep step = ConnectStep::None;
+    bool wrongAnswer = false;  // something came, but not the expected reply
+};
+
+// The failed step in words, e.g. "no ready byte after reset"; empty when no step failed.
+std::string ConnectFailureText(const ConnectFailure& failure);
+
+}  // namespace devlink
