@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetCase{"LongOption", "--new-window=evil", nullptr},
                       TargetCase{"ShortOption", "-x", nullptr},
                       TargetCase{"OptionBeforeAddress", "--kiosk https://x.example/", nullptr},
-                      TargetCase{"Empty", "", nullptr},
+                      TargetCase{"Empty", "", nullptr}, TargetCase{"GuessNoAddress", ":1", nullptr},
                       TargetCase{"Encoded", "https://x.example/a b\"<c>",
                                  "https://x.example/a%20b%22%3Cc%3E"},
                       TargetCase{"HostOnly", "www.zelkor.example", "http://www.zelkor.example"}),
