@@ -185,7 +185,13 @@ std::optional<QString> EncodedTarget(const QString& target) {
     // Read as the desktop's open reads it, so both ways open the same address.
     const QUrl url = QUrl::fromUserInput(target);
     if (!url.isValid() || url.isRelative()) return std::nullopt;
-    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+    const QByteArray encoded = url.toEncoded(QUrl::FullyEncoded);
+    // The guess can make text that is no address when read back (":1" becomes "file::1"); what
+    // a program gets must itself read back as the same absolute address.
+    const QUrl handed = QUrl::fromUserInput(QString::fromLatin1(encoded));
+    if (!handed.isValid() || handed.isRelative() || handed.toEncoded(QUrl::FullyEncoded) != encoded)
+        return std::nullopt;
+    return QString::fromLatin1(encoded);
 }
 
 }  // namespace platform
