@@ -59,6 +59,12 @@ platform::Point ToPoint(const QPointF& p) {
     return {q.x(), q.y()};
 }
 
+// The tooltip shows the target exactly as written, on one line: escaped, since the tooltip
+// would otherwise take anything that looks like markup as markup.
+QString PlainToolTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 }  // namespace
 
 COLORREF CHyperLink::s_crLink = RGB(0, 0, 255);
@@ -258,8 +264,9 @@ void CHyperLink::Redraw() {
 
 // ---- Opening ---------------------------------------------------------------------------------
 
-int CHyperLink::OpenTarget(const QString& target, int showCommand) {
-    return platform::OpenTarget(target, showCommand);
+void CHyperLink::OpenTarget(const QString& target, int showCommand, QObject* context,
+                            platform::OpenDone done) {
+    platform::OpenTarget(target, showCommand, context, std::move(done));
 }
 
 QString CHyperLink::OpenErrorText(int code) {
@@ -274,7 +281,10 @@ void CHyperLink::ReportOpenError(int code) {
 }
 
 void CHyperLink::OpenLink() {
-    const int result = OpenTarget(m_strLink, platform::SW_SHOW);
+    OpenTarget(m_strLink, platform::SW_SHOW, this, [this](int result) { OnOpenResult(result); });
+}
+
+void CHyperLink::OnOpenResult(int result) {
     if (result <= kLastFailureCode) {
         // The box is modal: the link must not keep the pointer captured behind it.
         ReleaseHover();
@@ -289,7 +299,9 @@ void CHyperLink::OpenLink() {
 // ---- Handlers --------------------------------------------------------------------------------
 
 bool CHyperLink::OnSetCursor() {
-    if (s_hLinkCursor && !(m_dwLinkStyle & LinkNoHandCursor)) {
+    // The flag only keeps a link from loading the hand; a class-wide cursor that another link
+    // loaded, or that the program set, serves every link alike.
+    if (s_hLinkCursor) {
         m_wnd->setCursor(*s_hLinkCursor);
         return true;
     }
@@ -355,7 +367,7 @@ void CHyperLink::ReleaseHover() {
 void CHyperLink::ShowToolTip(const QPoint& pos, const QPoint& globalPos) {
     const QRect client = m_wnd->contentsRect();
     if (m_tipLink && !m_strLink.isEmpty() && client.contains(pos))
-        QToolTip::showText(globalPos, m_strLink, m_wnd, client);
+        QToolTip::showText(globalPos, PlainToolTip(m_strLink), m_wnd, client);
     else
         QToolTip::hideText();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/OpenTarget.h"
 #include "platform/WinTypes.h"
 
 namespace hyperlink {
@@ -71,8 +72,11 @@ class CHyperLink : public QObject {
     bool ChangeStyleFlags(uint32_t remove, uint32_t add, bool apply);
     uint32_t GetStyleFlags() const { return m_dwLinkStyle; }
 
-    // Opens a target through the desktop, with the fallback; above 32 is success.
-    static int OpenTarget(const QString& target, int showCommand);
+    // Opens a target through the desktop, with the fallback. The outcome arrives later through
+    // done (above 32 is success), while the interface keeps running; nothing arrives once
+    // context is gone.
+    static void OpenTarget(const QString& target, int showCommand, QObject* context,
+                           platform::OpenDone done);
     // "Can't open link:" with the text for the code, in a message box.
     static void ReportOpenError(int code);
     // The text ReportOpenError shows for a code.
@@ -97,6 +101,8 @@ class CHyperLink : public QObject {
   private:
     void FitWindowToText();
     void OpenLink();
+    // The outcome of an open: a failure is reported, a success makes the link visited.
+    void OnOpenResult(int result);
     void RebuildLinkFont();
     void ApplyLinkFont();
     // Redraws the whole control in the colour CtlColor picks.

@@ -19,6 +19,11 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
+MessageBeepHandler& BeepHandler() {
+    static MessageBeepHandler handler;
+    return handler;
+}
+
 QMessageBox::Icon IconFor(uint32_t flags) {
     switch (flags & MB_ICONMASK) {
         case MB_ICONSTOP:
@@ -72,8 +77,18 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
     return ShowBox(owner, text, caption, flags);
 }
 
-void MessageBeep(uint32_t) {
+void MessageBeep(uint32_t type) {
+    if (BeepHandler()) {
+        BeepHandler()(type);
+        return;
+    }
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler) {
+    MessageBeepHandler previous = std::move(BeepHandler());
+    BeepHandler() = std::move(handler);
+    return previous;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -21,6 +21,11 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
 // The system sound for a kind of message (MB_ICONEXCLAMATION, ...). Qt has one beep for all.
 void MessageBeep(uint32_t type);
 
+// Makes the sound instead of the system (tests record the call); an empty handler restores the
+// real sound. Returns the previous handler.
+using MessageBeepHandler = std::function<void(uint32_t type)>;
+MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler);
+
 // Replaces the box (tests record the call and return at once); an empty handler restores the
 // real one. Returns the previous handler.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

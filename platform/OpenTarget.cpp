@@ -1,23 +1,27 @@
 #include "platform/OpenTarget.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
-#include <map>
+#include <QTimer>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
 const char* const kHtmlType = "text/html";
-const char* const kDefaultsGroup = "Default Applications";
 const char* const kEntryGroup = "Desktop Entry";
+const char* const kDesktopOpenerProgram = "xdg-open";
 // Association and desktop entry files are a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxKeyFileBytes = 1 << 20;
+// ShellExecute and WinExec report success with a value above this.
+constexpr int kLastFailureCode = 32;
 
 // A directory from an XDG variable; unset, empty or relative values give the default.
 QString XdgHome(const char* variable, const QString& fallbackUnderHome) {
@@ -61,113 +65,22 @@ QStringList MimeAppsLists() {
     return lists;
 }
 
-// A key value as stored: "\s", "\n", "\t", "\r" and "\\" stand for their characters.
-QString UnescapeValue(const QString& raw) {
-    QString out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != QLatin1Char('\\') || i + 1 == raw.size()) {
-            out += raw[i];
-            continue;
-        }
-        const QChar next = raw[++i];
-        switch (next.unicode()) {
-            case 's':
-                out += QLatin1Char(' ');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            case '\\':
-                out += QLatin1Char('\\');
-                break;
-            default:  // not ours to interpret (the Exec quoting rules use it)
-                out += QLatin1Char('\\');
-                out += next;
-                break;
-        }
-    }
-    return out;
-}
-
-// The keys of one group of a key file (association list or desktop entry), values unescaped;
-// the first occurrence of a key counts. Empty when the file cannot be read.
-std::map<QString, QString> ReadGroup(const QString& path, const QString& group) {
-    std::map<QString, QString> keys;
+// The start of a key file; empty when it is no regular file or cannot be read.
+QByteArray ReadKeyFile(const QString& path) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return keys;
-    const QByteArray bytes = file.read(kMaxKeyFileBytes);
-    bool inGroup = false;
-    for (const QString& rawLine : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inGroup || eq <= 0) continue;
-        keys.emplace(line.left(eq).trimmed(), UnescapeValue(line.mid(eq + 1).trimmed()));
-    }
-    return keys;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    return file.read(kMaxKeyFileBytes);
 }
 
-// The Exec line of an installed, visible desktop entry with this id.
+// The Exec line of the installed entry with this id, when it is a runnable application.
 std::optional<QString> EntryCommand(const QString& id) {
-    if (id.isEmpty() || id.contains(QLatin1Char('/'))) return std::nullopt;
     for (const QString& data : DataDirs()) {
         const QString path = data + QStringLiteral("/applications/") + id;
-        if (!QFileInfo(path).isFile()) continue;
         // The first entry found for an id hides those further down the list.
-        const auto keys = ReadGroup(path, QLatin1String(kEntryGroup));
-        auto hidden = keys.find(QStringLiteral("Hidden"));
-        if (hidden != keys.end() && hidden->second == QLatin1String("true")) return std::nullopt;
-        auto exec = keys.find(QStringLiteral("Exec"));
-        if (exec == keys.end()) return std::nullopt;
-        return exec->second;
+        if (QFileInfo(path).isFile())
+            return ApplicationExec(ParseGroup(ReadKeyFile(path), QLatin1String(kEntryGroup)));
     }
     return std::nullopt;
-}
-
-// Splits an Exec line into arguments: blanks separate them, double quotes group, and inside
-// quotes a backslash takes the next of " ` $ \ literally.
-std::optional<QStringList> SplitExec(const QString& exec) {
-    QStringList args;
-    QString current;
-    bool inArg = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
-                       QStringLiteral("\"`$\\").contains(exec[i + 1])) {
-                current += exec[++i];
-            } else {
-                current += c;
-            }
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
-            if (inArg) args << current;
-            current.clear();
-            inArg = false;
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            inArg = true;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (quoted) return std::nullopt;
-    if (inArg) args << current;
-    return args;
 }
 
 // Runs a program directly, with the outcome in the numbers a Windows program start gives.
@@ -189,70 +102,111 @@ int StartProgram(const QStringList& argv) {
     return kOpenSucceeded;
 }
 
+// Tries each default text/html handler until one starts. When none does, the code of the first
+// one that got as far as a program start, or "no association" when none did.
+int RunHtmlHandler(const QString& encodedTarget) {
+    std::optional<int> firstFailure;
+    for (const QString& exec : DefaultHtmlCommands()) {
+        const std::optional<QStringList> argv = ExecArguments(exec, encodedTarget);
+        if (!argv) continue;
+        const int result = StartProgram(*argv);
+        if (result > kLastFailureCode) return result;
+        if (!firstFailure) firstFailure = result;
+    }
+    return firstFailure.value_or(SE_ERR_NOASSOC);
+}
+
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+// The system's open answers at once whether it worked.
+void RunDesktopOpener(const QUrl& url, std::function<void(bool)> opened) {
+    opened(QDesktopServices::openUrl(url));
+}
+#else
+// The desktop's opener tells its outcome only by its exit status, which the desktop services
+// do not pass on; so it is run here and its end is awaited without blocking the interface.
+void RunDesktopOpener(const QUrl& url, std::function<void(bool)> opened) {
+    const QString program = QStandardPaths::findExecutable(QLatin1String(kDesktopOpenerProgram));
+    if (program.isEmpty()) {
+        opened(false);
+        return;
+    }
+    // Owned by the application, so that an opener still running at exit is ended with it.
+    auto* process = new QProcess(QCoreApplication::instance());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, opened = std::move(opened)](bool ok) {
+        if (*answered) return;
+        *answered = true;
+        opened(ok);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, answer](int exitCode, QProcess::ExitStatus status) {
+                         answer(status == QProcess::NormalExit && exitCode == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, answer](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         answer(false);
+                         process->deleteLater();
+                     });
+    QTimer::singleShot(kDesktopOpenerPatienceMs, Qt::PreciseTimer, process,
+                       [answer] { answer(true); });
+    process->setProgram(program);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start();
+}
+#endif
+
+DesktopOpener& Opener() {
+    static DesktopOpener opener;
+    return opener;
+}
+
 }  // namespace
 
-std::optional<QString> DefaultHtmlCommand() {
+QStringList DefaultHtmlCommands() {
+    QStringList seen;
+    QStringList commands;
     for (const QString& list : MimeAppsLists()) {
-        const auto defaults = ReadGroup(list, QLatin1String(kDefaultsGroup));
-        auto it = defaults.find(QLatin1String(kHtmlType));
-        if (it == defaults.end()) continue;
-        // The first installed application of the first list that names one wins.
-        for (const QString& id : it->second.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (auto command = EntryCommand(id.trimmed())) return command;
-    }
-    return std::nullopt;
-}
-
-std::optional<QStringList> ExecArguments(const QString& exec, const QString& target) {
-    const std::optional<QStringList> split = SplitExec(exec);
-    if (!split || split->isEmpty()) return std::nullopt;
-
-    QStringList args;
-    bool targetPlaced = false;
-    for (const QString& arg : *split) {
-        QString out;
-        bool gotTarget = false;
-        for (qsizetype i = 0; i < arg.size(); ++i) {
-            if (arg[i] != QLatin1Char('%') || i + 1 == arg.size()) {
-                out += arg[i];
-                continue;
-            }
-            const char16_t code = arg[++i].unicode();
-            if (code == u'%') {
-                out += QLatin1Char('%');
-            } else if (code == u'u' || code == u'U' || code == u'f' || code == u'F') {
-                // One target, so only the first file or URL code takes it.
-                if (!targetPlaced) {
-                    out += target;
-                    targetPlaced = gotTarget = true;
-                }
-            }
-            // Any other code (icon, name, entry path, deprecated ones) is dropped.
+        for (const QString& id : ListedEntries(ReadKeyFile(list), QLatin1String(kHtmlType))) {
+            if (seen.contains(id)) continue;
+            seen << id;
+            if (auto command = EntryCommand(id)) commands << *command;
         }
-        // The program itself must be named by the line, never by the target.
-        if (args.isEmpty() && gotTarget) return std::nullopt;
-        // An argument that consisted of dropped codes disappears altogether.
-        if (out.isEmpty() && !arg.isEmpty() && !gotTarget) continue;
-        args << out;
     }
-    if (args.isEmpty() || args.front().isEmpty()) return std::nullopt;
-    if (!targetPlaced) args << target;
-
-    // Measured as the one line a Windows program start would be handed.
-    if (args.join(QLatin1Char(' ')).toUtf8().size() + 1 > kMaxCommandLine) return std::nullopt;
-    return args;
+    return commands;
 }
 
-int OpenTarget(const QString& target, int /*showCommand*/) {
-    const QUrl url = QUrl::fromUserInput(target);
-    if (url.isValid() && QDesktopServices::openUrl(url)) return kOpenSucceeded;
-    const int shellResult = SE_ERR_NOASSOC;
+DesktopOpener SetDesktopOpener(DesktopOpener opener) {
+    DesktopOpener previous = std::move(Opener());
+    Opener() = std::move(opener);
+    return previous;
+}
 
-    const std::optional<QString> command = DefaultHtmlCommand();
-    if (!command) return shellResult;
-    const std::optional<QStringList> argv = ExecArguments(*command, target);
-    if (!argv) return shellResult;
-    return StartProgram(*argv);
+void OpenTarget(const QString& target, int /*showCommand*/, QObject* context, OpenDone done) {
+    const QPointer<QObject> guard(context);
+    // Always answered from the event loop, so the caller never sees its answer mid-call.
+    auto finish = [guard, done = std::move(done)](int result) {
+        if (!guard) return;
+        QTimer::singleShot(0, guard.data(), [guard, done, result] {
+            if (guard) done(result);
+        });
+    };
+
+    const std::optional<QString> encoded = EncodedTarget(target);
+    if (!encoded) {
+        // Text that is no address is not handed to anything that could read it as an option.
+        finish(ERROR_FILE_NOT_FOUND);
+        return;
+    }
+    const QUrl url = QUrl::fromEncoded(encoded->toLatin1());
+    const DesktopOpener opener = Opener() ? Opener() : DesktopOpener(RunDesktopOpener);
+    opener(url, [finish, encoded = *encoded](bool opened) {
+        finish(opened ? kOpenSucceeded : RunHtmlHandler(encoded));
+    });
 }
 
 }  // namespace platform

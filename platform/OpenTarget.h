@@ -2,7 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <optional>
+
+#include "platform/DesktopEntry.h"
+
+class QObject;
 
 namespace platform {
 
@@ -17,25 +23,31 @@ constexpr int ERROR_BAD_FORMAT = 11;
 constexpr int SE_ERR_NOASSOC = 31;
 constexpr int kOpenSucceeded = 33;
 
-// The longest command line the fallback starts, counting a terminating zero; a longer one is
-// refused rather than cut.
-constexpr int kMaxCommandLine = 520;
+// How long the desktop's opener may run before it counts as having opened the target. Some
+// openers start the browser in the foreground and only end when the browser does; one that
+// fails (no handler, bad address) ends at once.
+constexpr int kDesktopOpenerPatienceMs = 5000;
 
-// Opens a web address: first the desktop's own "open" (QDesktopServices); when that fails, the
-// command of the default text/html handler (the desktop entry that the user's, then the
-// system's, MIME associations name), started directly without a shell. Returns a value above 32
-// on success, else the code of the step that failed (31 when no handler could be found).
-// showCommand only means something on Windows.
-int OpenTarget(const QString& target, int showCommand);
+// Receives the outcome of an open: above 32 on success, else the code of the step that failed.
+using OpenDone = std::function<void(int result)>;
 
-// The Exec line of the default text/html handler's desktop entry; nullopt when the associations
-// name no installed entry with an Exec line.
-std::optional<QString> DefaultHtmlCommand();
+// Opens a web address: first the desktop's own opener; when that reports failure, the command
+// of each default text/html handler in turn (the desktop entries that the user's, then the
+// system's, MIME associations name), started directly without a shell. Only a valid absolute
+// URL is opened, and programs are handed its encoded form. The interface keeps running while
+// the desktop's opener works: done runs later on the interface thread, never within this
+// call, and not at all once context is gone. showCommand only means something on Windows.
+void OpenTarget(const QString& target, int showCommand, QObject* context, OpenDone done);
 
-// The program and arguments for running an Exec line on a target: the target in place of the
-// first of the field codes %u, %U, %f, %F (quoted or not), or as a last argument when there is
-// none; other field codes dropped; "%%" a single percent sign. nullopt when the line names no
-// program, has an unclosed quote, or would make a command line longer than kMaxCommandLine.
-std::optional<QStringList> ExecArguments(const QString& exec, const QString& target);
+// The desktop's own open of an address; calls opened exactly once with whether it worked.
+using DesktopOpener = std::function<void(const QUrl& url, std::function<void(bool)> opened)>;
+
+// Replaces the desktop's own open (tests record the address and answer); an empty opener
+// restores the real one. Returns the previous opener.
+DesktopOpener SetDesktopOpener(DesktopOpener opener);
+
+// The Exec lines of the default text/html handlers that can be run, in the order the
+// associations list them (the user's lists before the system's).
+QStringList DefaultHtmlCommands();
 
 }  // namespace platform

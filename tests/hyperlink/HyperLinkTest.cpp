@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <map>
 
 #include "hyperlink/CHyperLink.h"
 #include "platform/Dialog.h"
 #include "platform/SysColor.h"
+#include "tests/support/BeepRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/UrlRecorder.h"
 
@@ -101,10 +103,34 @@ Shown ShownColour(QLabel* label) {
     return best;
 }
 
+// The answer to an open arrives from the event loop.
+bool WaitForVisit(const CHyperLink& link) {
+    return QTest::qWaitFor([&] { return link.GetVisited(); }, 5000);
+}
+
 void SendMove(QWidget* w, QPoint pos) {
     QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// The label Qt shows tooltips in.
+QLabel* ToolTipLabel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) return qobject_cast<QLabel*>(w);
+    return nullptr;
+}
+
+// The text a person reads in the tooltip, after any markup has been applied.
+QString ShownToolTip() {
+    const QLabel* label = ToolTipLabel();
+    if (!label) return {};
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich) return label->text();
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.toPlainText();
 }
 
 // ---- Size ------------------------------------------------------------------------------------
@@ -195,7 +221,7 @@ TEST(HyperLink, ColourFollowsHoverClickFocusAndVisit) {
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], QUrl(kAddress));
     EXPECT_TRUE(f.label->hasFocus());
-    EXPECT_TRUE(f.link.GetVisited());
+    EXPECT_TRUE(WaitForVisit(f.link));
     QTest::mouseMove(f.label, f.Inside());
     EXPECT_EQ(ShownColour(f.label), Shown::Hover) << "hover comes before active";
     SendMove(f.label, QPoint(-20, -20));
@@ -205,11 +231,29 @@ TEST(HyperLink, ColourFollowsHoverClickFocusAndVisit) {
     EXPECT_EQ(ShownColour(f.label), Shown::Visited);
 }
 
+TEST(HyperLink, LosingTheFocusWhileHoveredEndsTheHoverColour) {
+    LinkFixture f(SS_LEFT, CHyperLink::LinkHoverColor);
+    f.Show();
+    f.label->setFocus();
+    SendMove(f.label, f.Inside());
+    ASSERT_EQ(ShownColour(f.label), Shown::Hover);
+
+    f.dialog.Item(IDOK)->setFocus();
+    EXPECT_EQ(ShownColour(f.label), Shown::Link) << "neither hovered nor active any more";
+    // The capture stays, so the next move over the link takes up the hover again.
+    EXPECT_EQ(QWidget::mouseGrabber(), f.label);
+    SendMove(f.label, f.Inside() + QPoint(1, 0));
+    EXPECT_EQ(ShownColour(f.label), Shown::Hover);
+    SendMove(f.label, QPoint(-20, -20));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST(HyperLink, NoActiveColourGoesStraightToVisited) {
     testsupport::UrlRecorder browser;
     LinkFixture f(SS_LEFT, CHyperLink::LinkNoActiveColor);
     f.Show();
     QTest::mouseClick(f.label, Qt::LeftButton, Qt::NoModifier, f.Inside());
+    EXPECT_TRUE(WaitForVisit(f.link));
     SendMove(f.label, QPoint(-20, -20));
     EXPECT_TRUE(f.label->hasFocus());
     EXPECT_EQ(ShownColour(f.label), Shown::Visited);
@@ -275,19 +319,50 @@ TEST(HyperLink, ChangeStyleFlagsRefusesAFlagBothRemovedAndAdded) {
     EXPECT_FALSE(f.label->font().underline());
 }
 
-TEST(HyperLink, HandCursorUnlessTheLinkSaysNo) {
-    {
-        LinkFixture f;
-        f.Show();
-        QTest::mouseMove(f.label, f.Inside());
-        EXPECT_EQ(f.label->cursor().shape(), Qt::PointingHandCursor);
-        ASSERT_NE(CHyperLink::GetHandCursor(), nullptr);
-    }
+// Codes a fresh process ends with when a link showed the wrong pointer.
+enum CursorFault { kCursorOk, kNoHandLoaded, kNoHandShowsHand, kHandNotLoaded, kHandNotShared };
+
+// Runs in a process of its own: the hand cursor is class-wide and is never unloaded.
+int CheckNoHandCursorOnlySkipsLoading() {
     LinkFixture plain(SS_LEFT, CHyperLink::LinkNoHandCursor);
     plain.Show();
     QTest::mouseMove(plain.label, plain.Inside());
-    EXPECT_FALSE(plain.label->testAttribute(Qt::WA_SetCursor));
-    EXPECT_EQ(plain.label->cursor().shape(), Qt::ArrowCursor);
+    if (CHyperLink::GetHandCursor() != nullptr) return kNoHandLoaded;
+    if (plain.label->testAttribute(Qt::WA_SetCursor)) return kNoHandShowsHand;
+    SendMove(plain.label, QPoint(-20, -20));
+
+    LinkFixture hand;
+    if (CHyperLink::GetHandCursor() == nullptr) return kHandNotLoaded;
+    // Once loaded, the class-wide cursor serves every link, whatever its own flags.
+    QTest::mouseMove(plain.label, plain.Inside() + QPoint(1, 0));
+    if (plain.label->cursor().shape() != Qt::PointingHandCursor) return kHandNotShared;
+    return kCursorOk;
+}
+
+TEST(HyperLinkDeathTest, NoHandCursorOnlyKeepsTheLinkFromLoadingTheHand) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(CheckNoHandCursorOnlySkipsLoading()),
+                ::testing::ExitedWithCode(kCursorOk), "");
+}
+
+TEST(HyperLink, HandCursorOverEveryLink) {
+    LinkFixture f;
+    f.Show();
+    QTest::mouseMove(f.label, f.Inside());
+    EXPECT_EQ(f.label->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_NE(CHyperLink::GetHandCursor(), nullptr);
+    SendMove(f.label, QPoint(-20, -20));
+
+    // A cursor the program sets is the one every link shows, those that load none included.
+    const QCursor saved = *CHyperLink::GetHandCursor();
+    const QCursor cross(Qt::CrossCursor);
+    CHyperLink::SetHandCursor(&cross);
+    LinkFixture plain(SS_LEFT, CHyperLink::LinkNoHandCursor);
+    plain.Show();
+    QTest::mouseMove(plain.label, plain.Inside());
+    EXPECT_EQ(plain.label->cursor().shape(), Qt::CrossCursor);
+    SendMove(plain.label, QPoint(-20, -20));
+    CHyperLink::SetHandCursor(&saved);
 }
 
 TEST(HyperLink, ToolTipShowsTheTarget) {
@@ -297,9 +372,24 @@ TEST(HyperLink, ToolTipShowsTheTarget) {
     QHelpEvent tip(QEvent::ToolTip, f.Inside(), f.label->mapToGlobal(f.Inside()));
     QApplication::sendEvent(f.label, &tip);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("https://www.zelkor.example/other"));
+    EXPECT_EQ(ShownToolTip(), QStringLiteral("https://www.zelkor.example/other"));
     // The shown text is not the target's business.
     EXPECT_EQ(f.label->text(), kAddress);
+    QToolTip::hideText();
+}
+
+TEST(HyperLink, ToolTipShowsMarkupInTheTargetAsItIs) {
+    LinkFixture f;
+    f.Show();
+    const QString target = QStringLiteral("https://x.example/<b>bold</b>?a=1&amp;b=<br>2");
+    f.link.SetLink(target);
+    QHelpEvent tip(QEvent::ToolTip, f.Inside(), f.label->mapToGlobal(f.Inside()));
+    QApplication::sendEvent(f.label, &tip);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(ShownToolTip(), target);
+    const QLabel* tipLabel = ToolTipLabel();
+    ASSERT_NE(tipLabel, nullptr);
+    EXPECT_LT(tipLabel->height(), 2 * QFontMetrics(tipLabel->font()).lineSpacing()) << "one line";
     QToolTip::hideText();
 }
 
@@ -342,6 +432,7 @@ TEST_P(LinkKeys, OnlySpaceIsTheLinksOthersActAsOnAPlainStatic) {
     f.label->setFocus();
     QTest::keyClick(f.label, c.key, c.modifiers);
     Dialog::SetSystemMenuHandler({});
+    QTest::qWait(20);  // the answer to an open comes from the event loop
     EXPECT_EQ(browser.opened.size(), c.opens);
     EXPECT_EQ(f.dialog.oks, c.oks);
     EXPECT_EQ(f.dialog.cancels, c.cancels);
@@ -394,12 +485,18 @@ TEST(HyperLink, ReleasingAfterDraggingOffOpensNothing) {
 }
 
 TEST(HyperLink, FailedOpenBeepsReportsAndIsNotAVisit) {
-    // Offscreen the desktop cannot open anything and the test's empty folders name no browser.
+    // The desktop cannot open it and the test's empty folders name no browser.
+    testsupport::UrlRecorder desktop;
+    desktop.desktopFails = true;
     testsupport::MessageBoxRecorder boxes;
+    testsupport::BeepRecorder sounds;
     LinkFixture f;
     f.Show();
     QTest::mouseMove(f.label, f.Inside());
     QTest::mouseClick(f.label, Qt::LeftButton, Qt::NoModifier, f.Inside());
+    EXPECT_EQ(desktop.opened.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 5000));
+    EXPECT_EQ(sounds.beeps, std::vector<uint32_t>{MB_ICONEXCLAMATION});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text,
               QStringLiteral("Can't open link:\n\nThere is no application associated\nwith the "
@@ -409,18 +506,56 @@ TEST(HyperLink, FailedOpenBeepsReportsAndIsNotAVisit) {
     EXPECT_FALSE(f.link.GetVisited());
     // The box must be reachable with the pointer: the link gave its capture back.
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // Once the desktop opens it, the link counts as visited, without a sound.
+    desktop.desktopFails = false;
+    QTest::keyClick(f.label, Qt::Key_Space);
+    EXPECT_TRUE(WaitForVisit(f.link));
+    EXPECT_EQ(sounds.beeps.size(), 1u);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
-TEST(HyperLink, ErrorTexts) {
+TEST(HyperLink, SuccessfulOpenIsSilent) {
+    testsupport::UrlRecorder desktop;
+    testsupport::MessageBoxRecorder boxes;
+    testsupport::BeepRecorder sounds;
+    LinkFixture f;
+    f.Show();
+    QTest::mouseClick(f.label, Qt::LeftButton, Qt::NoModifier, f.Inside());
+    EXPECT_TRUE(WaitForVisit(f.link));
+    EXPECT_TRUE(sounds.beeps.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(HyperLink, ErrorBoxForEveryCode) {
     const std::pair<int, const char*> cases[] = {
         {0, "The operating system is out\nof memory or resources."},
+        {2, "The specified file was not found."},
+        {3, "The specified path was not found."},
         {5, "The operating system denied\naccess to the specified file."},
+        {8, "There was not enough memory to complete the operation."},
+        {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
         {26, "A sharing violation occurred. "},
+        {27, "The filename association is\nincomplete or invalid."},
+        {28, "The DDE transaction could not\nbe completed because the request timed out."},
+        {29, "The DDE transaction failed."},
+        {30,
+         "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
+         "being processed."},
+        {31, "There is no application associated\nwith the given filename extension."},
         {32, "The specified dynamic-link library was not found."},
+        {1, "Unknown Error (1) occurred."},
         {33, "Unknown Error (33) occurred."},
         {-7, "Unknown Error (-7) occurred."},
     };
-    for (auto [code, text] : cases) EXPECT_EQ(CHyperLink::OpenErrorText(code), text) << code;
+    for (auto [code, text] : cases) {
+        testsupport::MessageBoxRecorder boxes;
+        CHyperLink::ReportOpenError(code);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << code;
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Can't open link:\n\n") + text) << code;
+        EXPECT_EQ(boxes.boxes[0].caption, QGuiApplication::applicationDisplayName()) << code;
+        EXPECT_EQ(boxes.boxes[0].flags, MB_ICONEXCLAMATION) << code;
+    }
 }
 
 TEST(HyperLink, AttachesOnlyOnce) {

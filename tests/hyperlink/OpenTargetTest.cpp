@@ -13,6 +13,7 @@
 #include "hyperlink/CHyperLink.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenTarget.h"
+#include "tests/hyperlink/OpenWait.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/UrlRecorder.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using hyperlink::CHyperLink;
 using platform::kOpenSucceeded;
+using testsupport::OpenAndWait;
 
 const QString kTarget = QStringLiteral("https://www.zelkor.example/a?b=1&c=%20d");
 const char* const kBrowserEntry = "zelkor-test-browser.desktop";
@@ -76,11 +78,29 @@ class XdgSandbox {
                       ids + "\n");
     }
 
-    // The arguments the recorder was started with, once it has written them.
-    std::optional<QStringList> WaitForArguments(int limitMs = 5000) const {
+    // The desktop's opener: records its arguments, waits until the test creates the file
+    // "gate" when told to, and ends with the given status.
+    void AddDesktopOpener(int exitStatus, bool waitForGate = false) {
+        const QString wait = waitForGate
+                                 ? QStringLiteral("while [ ! -e '%1' ]; do /bin/sleep 0.02; done\n")
+                                       .arg(Path("gate"))
+                                 : QString();
+        WriteFile("bin/xdg-open",
+                  QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1.tmp' && /bin/mv '%1.tmp' "
+                                 "'%1'\n%2exit %3\n")
+                      .arg(Path("opener-args"), wait)
+                      .arg(exitStatus),
+                  true);
+    }
+    void OpenGate() { WriteFile("gate", QString()); }
+
+    // The arguments the recorder (or with file "opener-args", the desktop's opener) was started
+    // with, once it has written them.
+    std::optional<QStringList> WaitForArguments(int limitMs = 5000,
+                                                const QString& name = "args") const {
         QElapsedTimer timer;
         timer.start();
-        QFile file(Path("args"));
+        QFile file(Path(name));
         while (!file.exists()) {
             if (timer.elapsed() > limitMs) return std::nullopt;
             QTest::qWait(10);
@@ -108,7 +128,7 @@ TEST(OpenTarget, TheDesktopsOpenComesFirst) {
     xdg.AddEntry(kBrowserEntry, "recorder %u");
     xdg.SetDefault(kBrowserEntry);
     testsupport::UrlRecorder desktop;
-    EXPECT_GT(CHyperLink::OpenTarget(kTarget, platform::SW_SHOW), 32);
+    EXPECT_GT(OpenAndWait(kTarget).value_or(0), 32);
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(desktop.opened[0], QUrl(kTarget));
     EXPECT_FALSE(xdg.WaitForArguments(300)) << "the fallback ran although the desktop opened it";
@@ -118,7 +138,7 @@ TEST(OpenTarget, FallbackStartsTheDefaultHandlerWithTheTarget) {
     XdgSandbox xdg;
     xdg.AddEntry(kBrowserEntry, "recorder %u");
     xdg.SetDefault(kBrowserEntry);
-    EXPECT_GT(CHyperLink::OpenTarget(kTarget, platform::SW_SHOW), 32);
+    EXPECT_GT(OpenAndWait(kTarget).value_or(0), 32);
     EXPECT_EQ(xdg.WaitForArguments(), QStringList{kTarget});
 }
 
@@ -143,10 +163,16 @@ TEST_P(Associations, UsersListBeforeTheSystemsFirstInstalledEntryWins) {
     xdg.WriteFile("data/applications/hidden.desktop",
                   "[Desktop Entry]\nExec=recorder --from-hidden %u\nHidden=true\n");
     xdg.WriteFile("data/applications/noexec.desktop", "[Desktop Entry]\nName=No command\n");
+    xdg.AddEntry("empty.desktop", "");
+    xdg.AddEntry("quote.desktop", "recorder \"--from-quote %u");
+    xdg.AddEntry("missing.desktop", "no-such-browser --from-missing %u");
+    xdg.WriteFile("data/applications/link.desktop",
+                  "[Desktop Entry]\nType=Link\nURL=https://x.example/\n"
+                  "Exec=recorder --from-link %u\n");
     if (c.user) xdg.SetDefault(c.user, "config");
     if (c.system) xdg.SetDefault(c.system, "etc");
 
-    const int result = platform::OpenTarget(kTarget, platform::SW_SHOW);
+    const int result = OpenAndWait(kTarget).value_or(0);
     if (!c.ran) {
         EXPECT_EQ(result, platform::SE_ERR_NOASSOC);
         return;
@@ -157,19 +183,24 @@ TEST_P(Associations, UsersListBeforeTheSystemsFirstInstalledEntryWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Associations,
-    ::testing::Values(ListCase{"UserFirst", "a.desktop", "b.desktop", "--from-a"},
-                      ListCase{"SystemWhenUserHasNone", nullptr, "b.desktop", "--from-b"},
-                      ListCase{"SkipsUninstalled", "gone.desktop;b.desktop", nullptr, "--from-b"},
-                      ListCase{"UninstalledUserFallsToSystem", "gone.desktop", "b.desktop",
-                               "--from-b"},
-                      ListCase{"HiddenIsNotInstalled", "hidden.desktop", nullptr, nullptr},
-                      ListCase{"EntryWithoutCommand", "noexec.desktop", nullptr, nullptr},
-                      ListCase{"NoListAtAll", nullptr, nullptr, nullptr}),
+    ::testing::Values(
+        ListCase{"UserFirst", "a.desktop", "b.desktop", "--from-a"},
+        ListCase{"SystemWhenUserHasNone", nullptr, "b.desktop", "--from-b"},
+        ListCase{"SkipsUninstalled", "gone.desktop;b.desktop", nullptr, "--from-b"},
+        ListCase{"UninstalledUserFallsToSystem", "gone.desktop", "b.desktop", "--from-b"},
+        ListCase{"HiddenIsNotInstalled", "hidden.desktop", nullptr, nullptr},
+        ListCase{"EntryWithoutCommand", "noexec.desktop", nullptr, nullptr},
+        ListCase{"NoListAtAll", nullptr, nullptr, nullptr},
+        ListCase{"PassesOverEmptyExec", "empty.desktop;b.desktop", nullptr, "--from-b"},
+        ListCase{"PassesOverUnclosedQuote", "quote.desktop;b.desktop", nullptr, "--from-b"},
+        ListCase{"PassesOverMissingProgram", "missing.desktop;b.desktop", nullptr, "--from-b"},
+        ListCase{"PassesOverALink", "link.desktop;b.desktop", nullptr, "--from-b"},
+        ListCase{"PassesOverUnusableUserEntryToSystem", "quote.desktop", "b.desktop", "--from-b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenTarget, NeitherWayReportsThatNoApplicationIsAssociated) {
     XdgSandbox xdg;
-    const int result = CHyperLink::OpenTarget(kTarget, platform::SW_SHOW);
+    const int result = OpenAndWait(kTarget).value_or(0);
     EXPECT_EQ(result, 31);
     testsupport::MessageBoxRecorder boxes;
     CHyperLink::ReportOpenError(result);
@@ -179,6 +210,129 @@ TEST(OpenTarget, NeitherWayReportsThatNoApplicationIsAssociated) {
                              "given filename extension."));
     EXPECT_EQ(boxes.boxes[0].flags, platform::MB_ICONEXCLAMATION);
 }
+
+// ---- The desktop's opener ------------------------------------------------------------------
+
+struct OpenerCase {
+    const char* name;
+    int openerStatus;   // how the desktop's opener ends
+    bool htmlHandler;   // whether a default text/html handler is installed
+    int result;         // kOpenSucceeded or the failure code
+    bool fallbackRuns;  // whether the handler was started
+};
+
+void PrintTo(const OpenerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DesktopOpener : public ::testing::TestWithParam<OpenerCase> {};
+
+TEST_P(DesktopOpener, OnlyAZeroExitStatusIsAnOpenOtherwiseTheFallbackRuns) {
+    const OpenerCase& c = GetParam();
+    XdgSandbox xdg;
+    xdg.AddDesktopOpener(c.openerStatus);
+    if (c.htmlHandler) {
+        xdg.AddEntry(kBrowserEntry, "recorder %u");
+        xdg.SetDefault(kBrowserEntry);
+    }
+    EXPECT_EQ(OpenAndWait(kTarget), c.result);
+    EXPECT_EQ(xdg.WaitForArguments(5000, "opener-args"), QStringList{kTarget})
+        << "the desktop's opener comes first, with the address as its one argument";
+    if (c.fallbackRuns)
+        EXPECT_EQ(xdg.WaitForArguments(), QStringList{kTarget});
+    else
+        EXPECT_FALSE(xdg.WaitForArguments(300));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, DesktopOpener,
+    ::testing::Values(OpenerCase{"Opened", 0, true, kOpenSucceeded, false},
+                      OpenerCase{"NoHandlerThenFallback", 3, true, kOpenSucceeded, true},
+                      OpenerCase{"FailedThenFallback", 4, true, kOpenSucceeded, true},
+                      OpenerCase{"BothFail", 3, false, platform::SE_ERR_NOASSOC, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopOpener, TheInterfaceRunsOnWhileTheOpenerWorks) {
+    XdgSandbox xdg;
+    xdg.AddDesktopOpener(3, /*waitForGate=*/true);
+    QObject context;
+    std::optional<int> result;
+    platform::OpenTarget(kTarget, platform::SW_SHOW, &context, [&](int r) { result = r; });
+    // The call came back while the opener still waits; events keep being served meanwhile.
+    ASSERT_TRUE(xdg.WaitForArguments(5000, "opener-args"));
+    QTest::qWait(50);
+    EXPECT_FALSE(result);
+    xdg.OpenGate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result, platform::SE_ERR_NOASSOC);
+}
+
+TEST(DesktopOpener, AnOpenerStillRunningAfterItsPatienceHasOpened) {
+    XdgSandbox xdg;
+    xdg.AddDesktopOpener(3, /*waitForGate=*/true);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(OpenAndWait(kTarget, 4 * platform::kDesktopOpenerPatienceMs), kOpenSucceeded);
+    EXPECT_GE(timer.elapsed(), platform::kDesktopOpenerPatienceMs - 100);
+    xdg.OpenGate();
+}
+
+TEST(DesktopOpener, NoAnswerOnceTheAskerIsGone) {
+    testsupport::UrlRecorder desktop;
+    bool answered = false;
+    {
+        QObject context;
+        platform::OpenTarget(kTarget, platform::SW_SHOW, &context, [&](int) { answered = true; });
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(desktop.opened.size(), 1u);
+}
+
+// ---- What reaches a program -------------------------------------------------------------------
+
+struct TargetCase {
+    const char* name;
+    const char* target;
+    const char* handed;  // what the desktop and the handler get; nullptr: nothing runs
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Targets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(Targets, OnlyAnEncodedAbsoluteAddressIsHandedOn) {
+    const TargetCase& c = GetParam();
+    XdgSandbox xdg;
+    xdg.AddDesktopOpener(3);
+    xdg.AddEntry(kBrowserEntry, "recorder %u");
+    xdg.SetDefault(kBrowserEntry);
+    const QString target = QString::fromUtf8(c.target);
+    const std::optional<int> result = OpenAndWait(target);
+    if (!c.handed) {
+        EXPECT_EQ(result, platform::ERROR_FILE_NOT_FOUND);
+        EXPECT_FALSE(xdg.WaitForArguments(300, "opener-args"));
+        EXPECT_FALSE(xdg.WaitForArguments(300));
+        return;
+    }
+    EXPECT_EQ(result, kOpenSucceeded);
+    const QStringList handed{QString::fromUtf8(c.handed)};
+    EXPECT_EQ(xdg.WaitForArguments(5000, "opener-args"), handed);
+    EXPECT_EQ(xdg.WaitForArguments(), handed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Targets,
+    ::testing::Values(TargetCase{"LongOption", "--new-window=evil", nullptr},
+                      TargetCase{"ShortOption", "-x", nullptr},
+                      TargetCase{"OptionBeforeAddress", "--kiosk https://x.example/", nullptr},
+                      TargetCase{"Empty", "", nullptr}, TargetCase{"GuessNoAddress", ":1", nullptr},
+                      TargetCase{"Encoded", "https://x.example/a b\"<c>",
+                                 "https://x.example/a%20b%22%3Cc%3E"},
+                      TargetCase{"HostOnly", "www.zelkor.example", "http://www.zelkor.example"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The Exec line ---------------------------------------------------------------------------
 
@@ -202,7 +356,7 @@ TEST_P(ExecLines, TheTargetTakesThePlaceOfTheFieldCode) {
     QStringList expected;
     for (const QString& a : c.args) expected << (a == "T" ? kTarget : a);
 
-    EXPECT_EQ(platform::OpenTarget(kTarget, platform::SW_SHOW), kOpenSucceeded);
+    EXPECT_EQ(OpenAndWait(kTarget), kOpenSucceeded);
     EXPECT_EQ(xdg.WaitForArguments(), expected);
 }
 
@@ -250,7 +404,7 @@ TEST(OpenTarget, ATooLongCommandStartsNothing) {
     xdg.AddEntry(kBrowserEntry, "recorder %u");
     xdg.SetDefault(kBrowserEntry);
     const QString longTarget = "https://x.example/" + QString(600, QLatin1Char('a'));
-    EXPECT_EQ(platform::OpenTarget(longTarget, platform::SW_SHOW), platform::SE_ERR_NOASSOC);
+    EXPECT_EQ(OpenAndWait(longTarget), platform::SE_ERR_NOASSOC);
     EXPECT_FALSE(xdg.WaitForArguments(300));
 }
 
@@ -274,7 +428,7 @@ TEST_P(ProgramStart, FailuresMapToTheProgramStartCodes) {
     exec.replace('@', xdg.Path(QString()));
     xdg.AddEntry(kBrowserEntry, exec);
     xdg.SetDefault(kBrowserEntry);
-    EXPECT_EQ(platform::OpenTarget(kTarget, platform::SW_SHOW), c.result);
+    EXPECT_EQ(OpenAndWait(kTarget), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
          {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
         qputenv(name, QDir(xdg.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     qunsetenv("XDG_CURRENT_DESKTOP");
+    // Nor the desktop's opener: only the programs a test puts in place can be found.
+    qputenv("PATH", QDir(xdg.path()).filePath(QStringLiteral("bin")).toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,31 +1,33 @@
 #pragma once
 
-#include <QDesktopServices>
-#include <QObject>
 #include <QUrl>
 #include <vector>
 
+#include "platform/OpenTarget.h"
+
 namespace testsupport {
 
-// Stands in for the desktop's web browser while it exists: every http and https address the
-// program opens through the desktop lands here instead.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
+// Stands in for the desktop's own opener while it exists: every address the program opens
+// through the desktop lands here, and the desktop answers that it opened it (or, with
+// desktopFails, that it could not, so the program goes on to its fallback).
+class UrlRecorder {
   public:
     UrlRecorder() {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+        previous_ =
+            platform::SetDesktopOpener([this](const QUrl& url, std::function<void(bool)> opened) {
+                this->opened.push_back(url);
+                opened(!desktopFails);
+            });
     }
-    ~UrlRecorder() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
+    ~UrlRecorder() { platform::SetDesktopOpener(std::move(previous_)); }
+    UrlRecorder(const UrlRecorder&) = delete;
+    UrlRecorder& operator=(const UrlRecorder&) = delete;
 
     std::vector<QUrl> opened;
+    bool desktopFails = false;
 
-  public slots:
-    void Open(const QUrl& url) { opened.push_back(url); }
+  private:
+    platform::DesktopOpener previous_;
 };
 
 }  // namespace testsupport
