@@ -107,6 +107,7 @@ void CHexEditBase::OnEditPaste() {
     if (n == 0) return;
 
     std::memcpy(m_pData + d, block->constData() + kCountBytes, n);
+    m_nLastChangeEnd = d + n;
     SetSelectionRange(d, d + n - 1, true, false);
     PlaceCaret(d + n - 1, false);
     if (m_wnd != nullptr) m_wnd->Invalidate(true);
