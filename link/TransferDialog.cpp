@@ -1,6 +1,5 @@
 #include "link/TransferDialog.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <system_error>
 #include <thread>
@@ -36,8 +35,16 @@ TransferDialog::TransferDialog(ProgramSettings& settings, EepromImage& image, Se
       worker_(std::move(worker)),
       mailbox_(mailbox),
       flags_(flags),
-      relay_(std::make_shared<PostRelay>()) {
+      relay_(std::make_shared<TransferPostRelay>()) {
     relay_->dialog = this;
+    // Connected once, here on the interface thread; a post from the worker queues the call.
+    TransferPostRelay* relay = relay_.get();
+    connect(
+        relay, &TransferPostRelay::Posted, relay,
+        [relay] {
+            if (relay->dialog) relay->dialog->ServeMailbox();
+        },
+        Qt::QueuedConnection);
 }
 
 TransferDialog::~TransferDialog() {
@@ -60,18 +67,11 @@ bool TransferDialog::OnInitDialog() {
     progress.SetStep(1);
     progress.SetPos(0);
 
-    // Serve a request the moment it is posted, not only on the next tick. The call is queued
-    // onto the interface thread through the application object, which outlives any worker;
-    // the relay turns it into nothing once this dialog is gone.
-    std::shared_ptr<PostRelay> relay = relay_;
-    mailbox_.onPosted = [relay] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [relay] {
-                if (relay->dialog) relay->dialog->ServeMailbox();
-            },
-            Qt::QueuedConnection);
-    };
+    // Serve a request the moment it is posted, not only on the next tick. The hook keeps the
+    // relay alive for as long as a worker may post; the relay turns the queued call into nothing
+    // once this dialog is gone.
+    std::shared_ptr<TransferPostRelay> relay = relay_;
+    mailbox_.onPosted = [relay] { emit relay->Posted(); };
     ownsPostHook_ = true;
 
     // Raised before the thread exists, so that no tick can find it clear before the worker
