@@ -8,6 +8,27 @@
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 
+// Qt builds the queued call of a signal on the emitting thread and frees it on the receiving
+// one, ordered by its own locking, which ThreadSanitizer cannot see (Qt is not instrumented). In
+// a ThreadSanitizer build the worker's emit is therefore not recorded as the worker's writes;
+// the emit touches no data of ours.
+#if defined(__SANITIZE_THREAD__)
+#define ZELKOR_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELKOR_TSAN_BUILD 1
+#endif
+#endif
+#ifdef ZELKOR_TSAN_BUILD
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#define ZELKOR_QT_HANDOVER_BEGIN() AnnotateIgnoreWritesBegin(__FILE__, __LINE__)
+#define ZELKOR_QT_HANDOVER_END() AnnotateIgnoreWritesEnd(__FILE__, __LINE__)
+#else
+#define ZELKOR_QT_HANDOVER_BEGIN() ((void)0)
+#define ZELKOR_QT_HANDOVER_END() ((void)0)
+#endif
+
 namespace devlink {
 
 namespace {
@@ -71,7 +92,11 @@ bool TransferDialog::OnInitDialog() {
     // relay alive for as long as a worker may post; the relay turns the queued call into nothing
     // once this dialog is gone.
     std::shared_ptr<TransferPostRelay> relay = relay_;
-    mailbox_.onPosted = [relay] { emit relay->Posted(); };
+    mailbox_.onPosted = [relay] {
+        ZELKOR_QT_HANDOVER_BEGIN();
+        emit relay->Posted();
+        ZELKOR_QT_HANDOVER_END();
+    };
     ownsPostHook_ = true;
 
     // Raised before the thread exists, so that no tick can find it clear before the worker
