@@ -76,7 +76,8 @@ bool MainDialog::OnInitDialog() {
     if (port >= 2 && port <= 4) checked = kPortButtons[port - 1].id;
     CheckRadioButton(res::IDC_COM1, res::IDC_COM4, checked);
     // A right click on a port button maps it to a device; its tooltip tells the device's state.
-    new PortMenu(this, {Item(res::IDC_COM1), Item(res::IDC_COM2), Item(res::IDC_COM3), Item(res::IDC_COM4)});
+    new PortMenu(
+        this, {Item(res::IDC_COM1), Item(res::IDC_COM2), Item(res::IDC_COM3), Item(res::IDC_COM4)});
 
     // Both writes notify their handlers, which read the text back (and limit the delay).
     SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));
@@ -134,6 +135,9 @@ void MainDialog::OnCommand(int id, int notifyCode) {
         case res::IDC_SAVE_AS:
             if (notifyCode == platform::BN_CLICKED) OnSaveAs();
             return;
+        case res::IDC_HEXEDIT:
+            if (notifyCode == platform::EN_CHANGE) OnHexEdited();
+            return;
         default:
             platform::Dialog::OnCommand(id, notifyCode);
     }
@@ -180,6 +184,10 @@ void MainDialog::OnFileOpen() {
     m_app.settings.imagePath = path.toStdString();
     m_app.image.loadStatus =
         LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+    // A load that read the file starts a new image: edits beyond its length are no longer the
+    // user's intent for it. A refused load leaves the bytes, and so the edits, as they were.
+    if (m_app.image.loadStatus == LoadOk || m_app.image.loadStatus == LoadShortRead)
+        m_editedEnd = 0;
     RefreshStatus();
     InvalidateHexEdit();
 }
@@ -190,10 +198,14 @@ void MainDialog::OnSaveAs() {
     QString path = dialog.GetPathName();
     if (path.isEmpty()) return;
     QString reason;
-    if (!SaveImageFile(path, m_app.image, &reason)) {
+    if (!SaveImageFile(path, m_app.image, &reason, m_editedEnd)) {
         platform::MessageBox(this, QString("Can't save %1: %2").arg(path, reason), "Save As",
                              platform::MB_ICONEXCLAMATION);
     }
+}
+
+void MainDialog::OnHexEdited() {
+    m_editedEnd = std::max(m_editedEnd, m_hexEdit.LastChangeEnd());
 }
 
 void MainDialog::AddAboutEntry() {

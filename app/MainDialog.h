@@ -43,6 +43,7 @@ class MainDialog : public platform::Dialog {
     void OnEeWrite();
     void OnFileOpen();
     void OnSaveAs();
+    void OnHexEdited();
     void RunTransfer(char operation);
     void InvalidateHexEdit();
     void AddAboutEntry();
@@ -52,6 +53,9 @@ class MainDialog : public platform::Dialog {
     hexedit::CHexEditBase m_hexEdit;
     hyperlink::CHyperLink m_link;
     QIcon m_hIcon;
+    // One past the last byte the user changed in the editor since the image was last replaced by
+    // a load; Save As writes at least this far.
+    uint32_t m_editedEnd = 0;
 };
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "app/TransferDialog.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <system_error>
 #include <thread>
@@ -8,6 +7,27 @@
 #include "platform/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
+
+// Qt builds the queued call of a signal on the emitting thread and frees it on the receiving
+// one, ordered by its own locking, which ThreadSanitizer cannot see (Qt is not instrumented). In
+// a ThreadSanitizer build the worker's emit is therefore not recorded as the worker's writes;
+// the emit touches no data of ours.
+#if defined(__SANITIZE_THREAD__)
+#define ZELKOR_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELKOR_TSAN_BUILD 1
+#endif
+#endif
+#ifdef ZELKOR_TSAN_BUILD
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#define ZELKOR_QT_HANDOVER_BEGIN() AnnotateIgnoreWritesBegin(__FILE__, __LINE__)
+#define ZELKOR_QT_HANDOVER_END() AnnotateIgnoreWritesEnd(__FILE__, __LINE__)
+#else
+#define ZELKOR_QT_HANDOVER_BEGIN() ((void)0)
+#define ZELKOR_QT_HANDOVER_END() ((void)0)
+#endif
 
 namespace devlink {
 
@@ -36,8 +56,16 @@ TransferDialog::TransferDialog(ProgramSettings& settings, EepromImage& image, Se
       worker_(std::move(worker)),
       mailbox_(mailbox),
       flags_(flags),
-      relay_(std::make_shared<PostRelay>()) {
+      relay_(std::make_shared<TransferPostRelay>()) {
     relay_->dialog = this;
+    // Connected once, here on the interface thread; a post from the worker queues the call.
+    TransferPostRelay* relay = relay_.get();
+    connect(
+        relay, &TransferPostRelay::Posted, relay,
+        [relay] {
+            if (relay->dialog) relay->dialog->ServeMailbox();
+        },
+        Qt::QueuedConnection);
 }
 
 TransferDialog::~TransferDialog() {
@@ -60,17 +88,14 @@ bool TransferDialog::OnInitDialog() {
     progress.SetStep(1);
     progress.SetPos(0);
 
-    // Serve a request the moment it is posted, not only on the next tick. The call is queued
-    // onto the interface thread through the application object, which outlives any worker;
-    // the relay turns it into nothing once this dialog is gone.
-    std::shared_ptr<PostRelay> relay = relay_;
+    // Serve a request the moment it is posted, not only on the next tick. The hook keeps the
+    // relay alive for as long as a worker may post; the relay turns the queued call into nothing
+    // once this dialog is gone.
+    std::shared_ptr<TransferPostRelay> relay = relay_;
     mailbox_.onPosted = [relay] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [relay] {
-                if (relay->dialog) relay->dialog->ServeMailbox();
-            },
-            Qt::QueuedConnection);
+        ZELKOR_QT_HANDOVER_BEGIN();
+        emit relay->Posted();
+        ZELKOR_QT_HANDOVER_END();
     };
     ownsPostHook_ = true;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,22 @@
 namespace devlink {
 
 class SerialPort;
+class TransferDialog;
+
+// What the mailbox's post hook reaches: a transfer dialog while it exists, nothing afterwards.
+// It is built and connected on the interface thread; the worker only emits Posted, whose queued
+// call Qt builds and delivers by itself, so nothing the worker allocates is read by the interface
+// thread (a hand-over that a race detector cannot see through Qt's own locking).
+class TransferPostRelay : public QObject {
+    Q_OBJECT
+
+  public:
+    // Only the interface thread reads or writes it.
+    TransferDialog* dialog = nullptr;
+
+  signals:
+    void Posted();
+};
 
 // The small modal dialog behind every "EE Read" and "EE Write": starts the worker thread,
 // executes the worker's requests (status text, message boxes, progress) and closes when the
@@ -57,12 +74,6 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     void ServeMailbox();
     void ReleaseMailbox();
 
-    // What the mailbox's post hook reaches: this dialog while it exists, nothing afterwards.
-    // Only the interface thread reads or writes `dialog`.
-    struct PostRelay {
-        TransferDialog* dialog = nullptr;
-    };
-
     ProgramSettings& settings_;
     EepromImage& image_;
     SerialPort& port_;
@@ -72,7 +83,7 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     WorkerFlags& flags_;
     bool startedWorker_ = false;
     bool ownsPostHook_ = false;
-    std::shared_ptr<PostRelay> relay_;
+    std::shared_ptr<TransferPostRelay> relay_;
 };
 
 }  // namespace devlink

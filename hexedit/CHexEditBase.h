@@ -14,7 +14,7 @@ class QWidget;
 namespace platform {
 class PopupMenu;
 class Surface;
-}
+}  // namespace platform
 
 namespace hexedit {
 
@@ -96,6 +96,10 @@ class CHexEditBase : public platform::WindowHandler {
 
     // Sends the parent WM_COMMAND with this control's id and code.
     void NotifyParent(uint16_t code);
+    // One past the last byte the latest change by the user (typing or paste) wrote; 0 before any
+    // change of the current buffer. EN_CHANGE carries no range, so a host that needs to know how
+    // far the edits reach asks here.
+    uint32_t LastChangeEnd() const { return m_nLastChangeEnd; }
 
     // Layout and painting.
     void RecalcLayout(platform::Surface& dc);
@@ -253,6 +257,7 @@ class CHexEditBase : public platform::WindowHandler {
     uint16_t m_nAutoScrollCountdown;
     bool m_bAutoScrollActive;
     uint32_t m_nAddressBase = kEepromAddressBase;
+    uint32_t m_nLastChangeEnd = 0;
 };
 
 }  // namespace hexedit

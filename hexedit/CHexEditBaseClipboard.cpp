@@ -21,12 +21,6 @@ namespace {
 constexpr Point kKeyboardMenuPoint{-1, -1};
 constexpr Point kKeyboardMenuClientPoint{5, 5};
 constexpr uint32_t kItemGreyed = MF_GRAYED | MF_DISABLED;
-constexpr int kCountBytes = 4;
-
-uint32_t ReadCount(const QByteArray& block) {
-    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
 
 }  // namespace
 
@@ -94,19 +88,17 @@ void CHexEditBase::OnEditPaste() {
         Trace("CHexEditBase::OnEditPaste: ERROR: GetGlobalData failed\n");
         return;
     }
-    // Another program may have put a block there whose count lies: only the bytes actually
-    // present are taken, and a block without a whole count pastes nothing.
-    if (block->size() < kCountBytes) return;
-    const uint64_t present = static_cast<uint64_t>(block->size()) - kCountBytes;
+    const QByteArrayView bytes = BinaryBlockBytes(*block);
 
     const uint32_t d = HasSelection() ? std::min(m_nSelBegin, m_nSelEnd) : m_nCaretOffset;
     if (d >= m_nLength) return;
     const uint32_t n = static_cast<uint32_t>(
-        std::min<uint64_t>({ReadCount(*block), present, uint64_t{m_nLength} - d}));
+        std::min<uint64_t>(static_cast<uint64_t>(bytes.size()), uint64_t{m_nLength} - d));
     // An empty block changes nothing: no bytes, so no selection and no caret move either.
     if (n == 0) return;
 
-    std::memcpy(m_pData + d, block->constData() + kCountBytes, n);
+    std::memcpy(m_pData + d, bytes.data(), n);
+    m_nLastChangeEnd = d + n;
     SetSelectionRange(d, d + n - 1, true, false);
     PlaceCaret(d + n - 1, false);
     if (m_wnd != nullptr) m_wnd->Invalidate(true);

@@ -124,6 +124,7 @@ bool CHexEditBase::TypeHexDigit(uint16_t ch) {
     if (value < 0) return false;
 
     uint8_t& byte = m_pData[m_nCaretOffset];
+    m_nLastChangeEnd = m_nCaretOffset + 1;
     if (m_bCaretHighNibble) {
         byte = static_cast<uint8_t>((byte & 0x0F) | (value << 4));
         MoveCaret(0, false);

@@ -75,4 +75,14 @@ bool BuildCopyBlocks(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t
     return true;
 }
 
+QByteArrayView BinaryBlockBytes(const QByteArray& block) {
+    if (block.size() < kCountBytes) return {};
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    const uint32_t count =
+        uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    const uint64_t present = static_cast<uint64_t>(block.size()) - kCountBytes;
+    const auto n = static_cast<qsizetype>(std::min<uint64_t>(count, present));
+    return QByteArrayView(block.constData() + kCountBytes, n);
+}
+
 }  // namespace hexedit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 
 namespace hexedit {
@@ -14,5 +15,10 @@ namespace hexedit {
 // Returns false, leaving both untouched, when either block cannot be allocated.
 bool BuildCopyBlocks(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t bytesPerRow,
                      QByteArray& binary, QByteArray& text);
+
+// The bytes a "BinaryData" block from the clipboard holds. Another program may have put a block
+// there whose count lies: only bytes actually present after the count are taken, so the result
+// never runs past the block; a block too short for a whole count holds nothing.
+QByteArrayView BinaryBlockBytes(const QByteArray& block);
 
 }  // namespace hexedit

@@ -25,8 +25,9 @@ int32_t LoadImageFile(const QString& path, EepromImage& image) {
     return LoadOk;
 }
 
-bool SaveImageFile(const QString& path, const EepromImage& image, QString* reason) {
-    const auto length = std::min(image.validLength, EepromImage::kSize);
+bool SaveImageFile(const QString& path, const EepromImage& image, QString* reason,
+                   uint32_t editedEnd) {
+    const auto length = std::min(std::max(image.validLength, editedEnd), EepromImage::kSize);
     return storage::WriteFileAtomically(
         path, QByteArray(reinterpret_cast<const char*>(image.data.data()), length), reason);
 }

@@ -20,9 +20,11 @@ constexpr int32_t LoadTooLong = -31;
 int32_t LoadImageFile(const QString& path, image::EepromImage& image);
 
 // Writes the first validLength bytes of the image to path, replacing the file atomically so that
-// a failed or interrupted save never leaves a truncated image. A target that is not a regular
-// file (or a link that leads nowhere) is refused untouched. Returns false with a readable reason
-// when the file cannot be written; true means every byte is on disk.
-bool SaveImageFile(const QString& path, const image::EepromImage& image, QString* reason);
+// a failed or interrupted save never leaves a truncated image. Bytes the user edited beyond
+// validLength (up to editedEnd) are written too, so that a save never drops what was typed. A
+// target that is not a regular file (or a link that leads nowhere) is refused untouched. Returns
+// false with a readable reason when the file cannot be written; true means every byte is on disk.
+bool SaveImageFile(const QString& path, const image::EepromImage& image, QString* reason,
+                   uint32_t editedEnd = 0);
 
 }  // namespace image

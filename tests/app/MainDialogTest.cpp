@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #ifndef _WIN32
@@ -323,6 +326,74 @@ TEST_F(MainDialogTest, SaveAsWritesValidLengthBytesAndLeavesTheStatusAlone) {
     EXPECT_FALSE(QFile::exists(target + ".bin"));
     EXPECT_EQ(program.settings.imagePath, loaded.toStdString());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Bytes typed or pasted into the editor beyond the valid length are saved too; a save with no
+// such edit keeps the loaded length exactly.
+TEST_F(MainDialogTest, SaveAsKeepsEveryByteTheUserEdited) {
+    enum class Edit { Type, Paste };
+    const struct {
+        const char* name;
+        int fileSize;  // loaded at start; 0 = nothing loaded or read
+        Edit edit;
+        uint32_t at;        // caret (or paste start) for the edit
+        const char* typed;  // digits typed, or the hex of the pasted bytes
+        bool reloadAfter;   // File Open of the same file after the edit
+        int savedSize;
+    } cases[] = {
+        {"first start, typed at 0", 0, Edit::Type, 0, "deadbeef", false, 4},
+        {"short file, typed beyond its end", 100, Edit::Type, 200, "5a", false, 201},
+        {"short file, half a byte typed beyond", 100, Edit::Type, 150, "7", false, 151},
+        {"short file, pasted across its end", 100, Edit::Paste, 98, "11223344", false, 102},
+        {"short file, typed inside it", 100, Edit::Type, 10, "ee", false, 100},
+        {"short file, reloaded after the edit", 100, Edit::Type, 300, "99", true, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::ClearStore();
+        const QString loaded = WriteFile("part.bin", c.fileSize, 7);
+        if (c.fileSize > 0) Store("FILENAME", loaded);
+        const QString target = dir.filePath("saved.bin");
+        QFile::remove(target);
+        std::vector<QString> answers;
+        if (c.reloadAfter) answers.push_back(loaded);
+        answers.push_back(target);
+        apptest::FileDialogScript files(answers);
+        app::ProgrammerApp program;
+        RunProgram(program, [&](app::MainDialog& d) {
+            QWidget* hex = d.Item(res::IDC_HEXEDIT);
+            ASSERT_NE(hex, nullptr);
+            QApplication::setActiveWindow(&d);
+            hex->setFocus();
+            if (c.edit == Edit::Type) {
+                d.HexEdit().PlaceCaret(c.at, true);
+                QTest::keyClicks(hex, c.typed);
+            } else {
+                const QByteArray bytes = QByteArray::fromHex(c.typed);
+                QByteArray block(4, 0);
+                block[0] = static_cast<char>(bytes.size());
+                auto* mime = new QMimeData;
+                mime->setData("application/x-qt-windows-mime;value=\"BinaryData\"", block + bytes);
+                QGuiApplication::clipboard()->setMimeData(mime);
+                d.HexEdit().PlaceCaret(c.at, true);
+                d.HexEdit().OnEditPaste();
+            }
+            if (c.reloadAfter) Click(d, res::IDC_FILE_OPEN);
+            Click(d, res::IDC_SAVE_AS);
+            Click(d, res::IDC_EXIT);
+        });
+        EXPECT_TRUE(boxes.boxes.empty());
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        EXPECT_EQ(saved.size(), c.savedSize);
+        if (saved.size() != c.savedSize) continue;
+        // Every saved byte is the image's own, so the edits are in the file as typed.
+        for (int i = 0; i < saved.size(); ++i)
+            ASSERT_EQ(static_cast<uint8_t>(saved[i]), program.image.data[i]) << i;
+        if (c.edit == Edit::Type && !c.reloadAfter && std::strlen(c.typed) % 2 == 0)
+            EXPECT_EQ(saved.mid(c.at, std::strlen(c.typed) / 2).toHex(), QByteArray(c.typed));
+    }
 }
 
 TEST_F(MainDialogTest, FailedSaveSaysWhichFileAndWhy) {
