@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
-#include "image/RawImageFile.h"
 #include "app/PortMenu.h"
 #include "app/ProgrammerApp.h"
-#include "link/DecimalText.h"
 #include "app/TransferDialog.h"
+#include "image/RawImageFile.h"
+#include "link/DecimalText.h"
 #include "link/TransferWorker.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -183,10 +183,10 @@ void MainDialog::OnFileOpen() {
     if (path.isEmpty()) return;
     m_app.settings.imagePath = path.toStdString();
     m_app.image.loadStatus =
-        LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+        image::LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
     // A load that read the file starts a new image: edits beyond its length are no longer the
     // user's intent for it. A refused load leaves the bytes, and so the edits, as they were.
-    if (m_app.image.loadStatus == LoadOk || m_app.image.loadStatus == LoadShortRead)
+    if (m_app.image.loadStatus == image::LoadOk || m_app.image.loadStatus == image::LoadShortRead)
         m_editedEnd = 0;
     RefreshStatus();
     InvalidateHexEdit();

@@ -389,10 +389,12 @@ TEST_F(MainDialogTest, SaveAsKeepsEveryByteTheUserEdited) {
         EXPECT_EQ(saved.size(), c.savedSize);
         if (saved.size() != c.savedSize) continue;
         // Every saved byte is the image's own, so the edits are in the file as typed.
-        for (int i = 0; i < saved.size(); ++i)
+        for (int i = 0; i < saved.size(); ++i) {
             ASSERT_EQ(static_cast<uint8_t>(saved[i]), program.image.data[i]) << i;
-        if (c.edit == Edit::Type && !c.reloadAfter && std::strlen(c.typed) % 2 == 0)
+        }
+        if (c.edit == Edit::Type && !c.reloadAfter && std::strlen(c.typed) % 2 == 0) {
             EXPECT_EQ(saved.mid(c.at, std::strlen(c.typed) / 2).toHex(), QByteArray(c.typed));
+        }
     }
 }
 
