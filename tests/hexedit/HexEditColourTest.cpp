@@ -18,9 +18,10 @@ struct Roles {
 };
 
 // Every role its own colour, so that any mix-up shows.
-constexpr Roles kDistinct{RGB(1, 0, 0),  RGB(2, 0, 0),  RGB(3, 0, 0),  RGB(4, 0, 0), RGB(5, 0, 0),
-                          RGB(6, 0, 0),  RGB(7, 0, 0),  RGB(8, 0, 0),  RGB(9, 0, 0), RGB(10, 0, 0),
-                          RGB(11, 0, 0), RGB(12, 0, 0), RGB(13, 0, 0), RGB(14, 0, 0)};
+constexpr Roles kDistinct{RGB(1, 0, 0),  RGB(2, 0, 0),  RGB(3, 0, 0),  RGB(4, 0, 0),
+                          RGB(5, 0, 0),  RGB(6, 0, 0),  RGB(7, 0, 0),  RGB(8, 0, 0),
+                          RGB(9, 0, 0),  RGB(10, 0, 0), RGB(11, 0, 0), RGB(12, 0, 0),
+                          RGB(13, 0, 0), RGB(14, 0, 0)};
 
 Roles Defaults() {
     return {RGB(210, 210, 210),
@@ -133,8 +134,7 @@ void ExpectRoles(ColourFixture& f, const Roles& r, bool focused) {
     EXPECT_EQ(selFill->color, focused ? r.activeSelBack : r.inactiveSelBack);
     // Row 2, from byte 8's first digit to one pixel past byte 10's second, one pixel down.
     const int rowLeft = left + m.hexLeft;
-    EXPECT_EQ(selFill->rect,
-              (Rect{rowLeft + 24 * 8, top + 32 + 1, rowLeft + 32 * 8 + 1, top + 48}));
+    EXPECT_EQ(selFill->rect, (Rect{rowLeft + 24 * 8, top + 32 + 1, rowLeft + 32 * 8 + 1, top + 48}));
 }
 
 TEST(HexEditColours, EveryRoleHasItsOwnColour) {
