@@ -314,6 +314,101 @@ TEST(HexView, FileBeyondFourGibShowsItsFirstBytes) {
     EXPECT_EQ(dc->FindText("00 00 00 00 00 00 00 00 00 00 00 00 00 00 7E").size(), 1u);
 }
 
+// A file bigger than the read limit, so the viewer maps it: sparse, "HEAD" at its start and
+// "TAIL" in the last 4 KiB.
+QString WriteSparseMappedFile(const QTemporaryDir& dir, int64_t size) {
+    const QString path = dir.filePath("mapped.img");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("HEAD", 4);
+    EXPECT_TRUE(f.resize(size));
+    EXPECT_TRUE(f.seek(size - 4096));
+    f.write("TAIL", 4);
+    return path;
+}
+
+TEST(HexView, MappedPagesCutOffByATruncationReadAsZerosAndTheChangeIsSeen) {
+    // In a child process, so that a fault fails this test instead of ending the whole run.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            const std::vector<uint8_t> bytes = SampleBytes(70000);
+            const QString path = WriteFile(dir, "cut.bin", bytes);
+            std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, nullptr, 4096);
+            if (!file || !file->IsMapped() || file->ChangedOnDisk()) std::_Exit(2);
+            if (::truncate(QFile::encodeName(path).constData(), 4096) != 0) std::_Exit(3);
+            // Pages past the new end: zeros; the pages still in the file: its bytes.
+            const volatile uint8_t* data = file->Data();
+            if (data[8192] != 0 || data[69999] != 0) std::_Exit(4);
+            if (data[4095] != bytes[4095]) std::_Exit(5);
+            if (!file->ChangedOnDisk()) std::_Exit(6);
+            // Taken as seen, the same change is not reported again.
+            file->AcceptCurrentFile();
+            std::_Exit(file->ChangedOnDisk() ? 7 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
+    QTemporaryDir dir;
+    const int64_t size = FileBuffer::kReadLimit + 64 * 1024;
+    const QString path = WriteSparseMappedFile(dir, size);
+    HexViewWindow w;
+    QString error;
+    ASSERT_TRUE(w.OpenFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(w.File()->IsMapped());
+    w.resize(700, 400);
+    w.show();
+    Settle();
+    hexedit::CHexEditBase& control = w.View()->GetHexEditCtrl();
+    control.SetTopRow(static_cast<uint32_t>((size - 4096) / 16), true);
+    EXPECT_EQ(PaintControl(w)->FindText("TAIL............").size(), 1u);
+
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+    // Painting what was on screen before anyone noticed: zeros, not a crash.
+    EXPECT_TRUE(PaintControl(w)->FindText("TAIL............").empty());
+    w.grab();
+
+    // Noticed soon after: the file as it is now, scrolled as near as it reaches.
+    QTRY_COMPARE(control.GetDataLength(), 4096u);
+    EXPECT_TRUE(w.StatusText().contains("the file changed on disk and is shown as it is now"))
+        << w.StatusText().toStdString();
+    EXPECT_TRUE(w.StatusText().contains("4,096 bytes") || w.StatusText().contains("4096 bytes"));
+    auto dc = PaintControl(w);
+    EXPECT_EQ(dc->FindText("0FF0:").size(), 1u);
+    control.SetTopRow(0, true);
+    EXPECT_EQ(PaintControl(w)->FindText("HEAD............").size(), 1u);
+}
+
+TEST(HexView, AReadFileRewrittenOrRemovedWhileShown) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "small.bin", SampleBytes(600));
+    HexViewWindow w;
+    ASSERT_TRUE(w.OpenFile(path, nullptr));
+    w.CheckFile();
+    EXPECT_FALSE(w.StatusText().contains("changed")) << w.StatusText().toStdString();
+
+    // Rewritten by another program: the new bytes are shown.
+    WriteFile(dir, "small.bin", std::vector<uint8_t>(40, 0xAB));
+    w.CheckFile();
+    ASSERT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 40u);
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetData()[39], 0xAB);
+    EXPECT_TRUE(w.StatusText().contains("changed on disk and is shown as it is now"));
+
+    // Removed: what was shown stays, and the status line says why it can't be read again.
+    ASSERT_TRUE(QFile::remove(path));
+    w.CheckFile();
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 40u);
+    EXPECT_TRUE(
+        w.StatusText().contains("the file changed on disk and can't be read again: "
+                                "Can't open"))
+        << w.StatusText().toStdString();
+    // The opening of another file starts with a clean status line.
+    ASSERT_TRUE(w.OpenFile(WriteFile(dir, "other.bin", SampleBytes(8)), nullptr));
+    EXPECT_FALSE(w.StatusText().contains("changed"));
+}
+
 // Runs the program itself with arguments; returns its exit code and what it wrote to stderr.
 std::pair<int, QString> RunViewer(const QStringList& args) {
     QProcess p;
