@@ -1,5 +1,6 @@
 // The file viewer: what it shows of a file, what it refuses, big files, and the program's own
 // command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,27 +328,37 @@ QString WriteSparseMappedFile(const QTemporaryDir& dir, int64_t size) {
     return path;
 }
 
+// Reads a mapping whose file is cut short under it; 0 when every step holds, else the step.
+int ReadCutOffMapping() {
+    QTemporaryDir dir;
+    const std::vector<uint8_t> bytes = SampleBytes(70000);
+    const QString path = WriteFile(dir, "cut.bin", bytes);
+    std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, nullptr, 4096);
+    if (!file || !file->IsMapped() || file->ChangedOnDisk()) return 2;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) return 9;
+    if (::truncate(name.constData(), 4096) != 0) return 3;
+    // Pages past the new end: zeros; the pages still in the file: its bytes.
+    const volatile uint8_t* data = file->Data();
+    if (data[8192] != 0 || data[69999] != 0) return 4;
+    if (data[4095] != bytes[4095]) return 5;
+    if (!file->ChangedOnDisk()) return 6;
+    // Grown back to its old size with its old time, the file looks as before from
+    // outside; the zeros read meanwhile still count as a change.
+    if (::truncate(name.constData(), 70000) != 0) return 3;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0) return 9;
+    if (!file->ChangedOnDisk()) return 8;
+    // Taken as seen, the same change is not reported again.
+    file->AcceptCurrentFile();
+    return file->ChangedOnDisk() ? 7 : 0;
+}
+
 TEST(HexView, MappedPagesCutOffByATruncationReadAsZerosAndTheChangeIsSeen) {
     // In a child process, so that a fault fails this test instead of ending the whole run.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            QTemporaryDir dir;
-            const std::vector<uint8_t> bytes = SampleBytes(70000);
-            const QString path = WriteFile(dir, "cut.bin", bytes);
-            std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, nullptr, 4096);
-            if (!file || !file->IsMapped() || file->ChangedOnDisk()) std::_Exit(2);
-            if (::truncate(QFile::encodeName(path).constData(), 4096) != 0) std::_Exit(3);
-            // Pages past the new end: zeros; the pages still in the file: its bytes.
-            const volatile uint8_t* data = file->Data();
-            if (data[8192] != 0 || data[69999] != 0) std::_Exit(4);
-            if (data[4095] != bytes[4095]) std::_Exit(5);
-            if (!file->ChangedOnDisk()) std::_Exit(6);
-            // Taken as seen, the same change is not reported again.
-            file->AcceptCurrentFile();
-            std::_Exit(file->ChangedOnDisk() ? 7 : 0);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(ReadCutOffMapping()), testing::ExitedWithCode(0), "");
 }
 
 TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
@@ -360,6 +371,8 @@ TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
     ASSERT_TRUE(w.File()->IsMapped());
     w.resize(700, 400);
     w.show();
+    // Active already, so only the check on the timer can notice what follows.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     Settle();
     hexedit::CHexEditBase& control = w.View()->GetHexEditCtrl();
     control.SetTopRow(static_cast<uint32_t>((size - 4096) / 16), true);
@@ -396,10 +409,16 @@ TEST(HexView, AReadFileRewrittenOrRemovedWhileShown) {
     EXPECT_EQ(w.View()->GetHexEditCtrl().GetData()[39], 0xAB);
     EXPECT_TRUE(w.StatusText().contains("changed on disk and is shown as it is now"));
 
+    // Noticed at once when the window becomes active again.
+    WriteFile(dir, "small.bin", std::vector<uint8_t>(30, 0xCD));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 30u);
+
     // Removed: what was shown stays, and the status line says why it can't be read again.
     ASSERT_TRUE(QFile::remove(path));
     w.CheckFile();
-    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 40u);
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 30u);
     EXPECT_TRUE(
         w.StatusText().contains("the file changed on disk and can't be read again: "
                                 "Can't open"))
