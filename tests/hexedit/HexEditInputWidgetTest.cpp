@@ -192,7 +192,7 @@ TEST(HexEditInput, AutoScrollFromAHeldDoubleClickEndsWhenTheWindowLosesTheMouse)
             case Loss::Deactivated:
                 other.show();
                 QApplication::setActiveWindow(&other);
-                QTRY_VERIFY(!f.host.isActiveWindow());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !f.host.isActiveWindow(); }));
                 break;
             case Loss::Hidden:
                 f.window->hide();

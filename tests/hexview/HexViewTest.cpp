@@ -384,7 +384,8 @@ TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
     w.grab();
 
     // Noticed soon after: the file as it is now, scrolled as near as it reaches.
-    QTRY_COMPARE(control.GetDataLength(), 4096u);
+    // (QTRY_* would end the test silently on a timeout; gtest must see it.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.GetDataLength() == 4096u; }, 5000));
     EXPECT_TRUE(w.StatusText().contains("the file changed on disk and is shown as it is now"))
         << w.StatusText().toStdString();
     EXPECT_TRUE(w.StatusText().contains("4,096 bytes") || w.StatusText().contains("4096 bytes"));
