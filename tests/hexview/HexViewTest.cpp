@@ -378,14 +378,29 @@ TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
     control.SetTopRow(static_cast<uint32_t>((size - 4096) / 16), true);
     EXPECT_EQ(PaintControl(w)->FindText("TAIL............").size(), 1u);
 
+    // Counts the paints of the control's window from here on.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    auto* window = dynamic_cast<platform::QtWindow*>(control.GetWindow());
+    ASSERT_NE(window, nullptr);
+    Settle();  // the scroll's own repaint is done
+    window->viewport()->installEventFilter(&counter);
+
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
     // Painting what was on screen before anyone noticed: zeros, not a crash.
     EXPECT_TRUE(PaintControl(w)->FindText("TAIL............").empty());
-    w.grab();
 
     // Noticed soon after: the file as it is now, scrolled as near as it reaches.
     // (QTRY_* would end the test silently on a timeout; gtest must see it.)
     ASSERT_TRUE(QTest::qWaitFor([&] { return control.GetDataLength() == 4096u; }, 5000));
+    // And the screen shows it, though the scroll position may not have changed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+    window->viewport()->removeEventFilter(&counter);
     EXPECT_TRUE(w.StatusText().contains("the file changed on disk and is shown as it is now"))
         << w.StatusText().toStdString();
     EXPECT_TRUE(w.StatusText().contains("4,096 bytes") || w.StatusText().contains("4096 bytes"));

@@ -119,7 +119,8 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow) 
     hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
     // The control takes the new bytes before the old ones are released.
     control.SetAddressDigits(AddressDigits(file->Length()), false);
-    control.SetDataPointer(file->Data(), file->Length(), false);
+    // Repainted whatever the scroll position: the rows on screen may show other bytes now.
+    control.SetDataPointer(file->Data(), file->Length(), true);
     control.SetTopRow(topRow, true);
     if (topRow == 0) control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
