@@ -90,6 +90,7 @@ CHexEditBase::CHexEditBase()
 
 CHexEditBase::~CHexEditBase() {
     FreeOwnedData();
+    StopAutoScroll();
     if (Window* w = m_wnd) {
         m_wnd = nullptr;
         w->Detach();
@@ -138,6 +139,9 @@ bool CHexEditBase::SubclassWindow(Window* window) {
 Window* CHexEditBase::UnsubclassWindow() {
     Window* w = m_wnd;
     if (w != nullptr) {
+        // The drag's timer belongs to this window; it must not tick on without the control.
+        StopAutoScroll();
+        if (w->HasCapture()) w->ReleaseCapture();
         DestroyEditCaret();
         w->Detach();
     }
@@ -172,6 +176,8 @@ bool CHexEditBase::CreateEx(uint32_t, uint32_t style, int x, int y, int width, i
 void CHexEditBase::PostNcDestroy() {
     m_wnd = nullptr;
     m_bCaretCreated = false;
+    // The timer went with the window; a later window must be able to start its own.
+    m_bAutoScrollActive = false;
     if (m_bAutoDelete) {
         m_bAutoDelete = false;
         delete this;

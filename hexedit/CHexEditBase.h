@@ -112,6 +112,7 @@ class CHexEditBase : public platform::WindowHandler {
     // Scrolling and caret.
     void UpdateScrollBars();
     void SetTopRow(uint32_t row, bool bUpdate);
+    uint32_t GetTopRow() const { return m_nTopRow; }
     void SetHorzScrollPos(uint32_t pixels, bool bUpdate);
     void ScrollRows(int32_t delta, bool bUpdate);
     void ScrollPixels(int32_t delta, bool bUpdate);

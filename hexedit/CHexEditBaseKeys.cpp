@@ -34,12 +34,16 @@ int HexDigitValue(uint16_t ch) {
 }  // namespace
 
 void CHexEditBase::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
-    // The first key that comes with Shift down (normally Shift's own) fixes the anchor.
-    if (IsShiftDown() && m_nSelAnchor == kNoIndex) m_nSelAnchor = m_nCaretOffset;
+    // The first key that comes with Shift down (normally Shift's own) fixes the anchor. A caret
+    // placed beyond the data anchors on the last byte, so the selection never leaves the data.
+    if (IsShiftDown() && m_nSelAnchor == kNoIndex)
+        m_nSelAnchor = HasData() ? std::min(m_nCaretOffset, m_nLength - 1) : m_nCaretOffset;
     if (m_bLayoutDirty) RecalcLayoutOnClient();
 
     const int64_t B = std::max(1, m_layout.bytesPerRow);
-    const int64_t pageRows = int64_t{m_layout.shownRows} - 1;
+    // A page is the rows on screen less one; with no row on screen it is no move at all, as
+    // with one, never a move the other way.
+    const int64_t pageRows = std::max<int64_t>(0, int64_t{m_layout.shownRows} - 1);
     const bool high = m_bCaretHighNibble;
     switch (vk) {
         case VK_TAB:

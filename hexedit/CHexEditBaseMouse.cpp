@@ -77,7 +77,8 @@ void CHexEditBase::OnMouseMove(uint32_t flags, Point pt) {
             distance = int64_t{pt.y} - pr.bottom + 1;
         }
         if (rowsPerStep != 0) {
-            const int64_t step = std::min<int64_t>(distance / kPixelsPerSpeedStep, kFastestSpeedStep);
+            const int64_t step =
+                std::min<int64_t>(distance / kPixelsPerSpeedStep, kFastestSpeedStep);
             StartAutoScroll(pt, rowsPerStep, static_cast<uint16_t>(kSlowestDelay - step));
         }
         // Beside the rectangle a running auto-scroll keeps its direction and speed, and follows
@@ -104,6 +105,10 @@ void CHexEditBase::StartAutoScroll(Point point, int rowsPerStep, uint16_t delay)
         m_nAutoScrollCountdown = delay;
         m_wnd->SetTimer(kAutoScrollTimerId, kAutoScrollPeriodMs);
     }
+    // The timer runs only while the control holds the mouse: a drag that began without a press
+    // of its own (the held second press of a double-click) takes it here, so a release
+    // elsewhere, another window taking the mouse, deactivation or hiding all end the scrolling.
+    if (m_bAutoScrollActive && !m_wnd->HasCapture()) m_wnd->SetCapture();
 }
 
 void CHexEditBase::StopAutoScroll() {
@@ -113,9 +118,9 @@ void CHexEditBase::StopAutoScroll() {
 }
 
 void CHexEditBase::OnTimer(uintptr_t id) {
-    if (!HasData() || !m_bAutoScrollActive || id != kAutoScrollTimerId) return;
-    if (m_nSelAnchor == kNoIndex) {
-        // The data was replaced during the drag: there is no selection left to extend.
+    if (!m_bAutoScrollActive || id != kAutoScrollTimerId) return;
+    if (!HasData() || m_nSelAnchor == kNoIndex) {
+        // The data was removed or replaced during the drag: there is nothing left to extend.
         StopAutoScroll();
         return;
     }

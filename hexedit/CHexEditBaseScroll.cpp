@@ -186,9 +186,11 @@ void CHexEditBase::MakeRangeVisible(uint32_t begin, uint32_t end, bool bUpdate) 
     if (!(begin <= first && end >= stop)) {
         // The length is taken unsigned: ends given in reverse order count as a long range.
         const uint64_t span = static_cast<uint32_t>(end - begin);
-        // Scrolling to (end - full + B) / B makes the end's row the last whole row.
+        // Scrolling to (end - full + B) / B makes the end's row the last whole row. A view with
+        // no whole row counts as one row, so the end's row becomes the (partly) shown one.
         const auto rowOfEnd = [&] {
-            const int64_t v = int64_t{end} - static_cast<int64_t>(full) + static_cast<int64_t>(B);
+            const int64_t v =
+                int64_t{end} - static_cast<int64_t>(std::max(full, B)) + static_cast<int64_t>(B);
             return static_cast<uint32_t>(std::max<int64_t>(0, v) / static_cast<int64_t>(B));
         };
         if (span > full) {

@@ -1,5 +1,7 @@
 #include "hexview/FileBuffer.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <algorithm>
 
@@ -44,6 +46,8 @@ std::unique_ptr<FileBuffer> FileBuffer::Open(const QString& path, QString* error
         message = Refusal(path, file.errorString());
         return nullptr;
     }
+    // Taken before the bytes, so a change made while they are read is seen afterwards.
+    buffer->stamp_ = StampOf(path);
     const int64_t size = file.size();
     buffer->fileSize_ = size;
 
@@ -79,6 +83,12 @@ std::unique_ptr<FileBuffer> FileBuffer::Open(const QString& path, QString* error
         return nullptr;
     }
     file.close();  // the mapping stays until the QFile unmaps it
+    if (!buffer->guard_.Guard(map, static_cast<size_t>(shown))) {
+        // Unguarded, a truncation of the file would kill the viewer at the next paint.
+        buffer->file_.unmap(map);
+        message = Refusal(path, QStringLiteral("it can't be mapped safely"));
+        return nullptr;
+    }
     buffer->data_ = map;
     buffer->length_ = static_cast<uint32_t>(shown);
     buffer->mapped_ = true;
@@ -86,7 +96,30 @@ std::unique_ptr<FileBuffer> FileBuffer::Open(const QString& path, QString* error
 }
 
 FileBuffer::~FileBuffer() {
+    guard_.Release();
     if (mapped_) file_.unmap(data_);
+}
+
+FileBuffer::Stamp FileBuffer::StampOf(const QString& path) {
+    Stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    return stamp;
+}
+
+bool FileBuffer::ChangedOnDisk() const {
+    if (guard_.Faulted() && !faultAccepted_) return true;
+    return StampOf(path_) != stamp_;
+}
+
+void FileBuffer::AcceptCurrentFile() {
+    stamp_ = StampOf(path_);
+    faultAccepted_ = guard_.Faulted();
 }
 
 }  // namespace hexview

@@ -6,12 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "hexview/MapGuard.h"
+
 namespace hexview {
 
 // The bytes of a file opened for viewing. Small files are read into memory, so a program that
 // rewrites the file meanwhile cannot pull the bytes from under the viewer; larger ones are
 // mapped, privately, so only the pages on screen are ever read and nothing done to the bytes
-// can reach the file.
+// can reach the file. A private mapping still loses the pages a truncation cuts off: those read
+// as zeros (MapGuard) instead of killing the viewer, and ChangedOnDisk tells the viewer to
+// load the file again.
 class FileBuffer {
   public:
     // Files up to this size are read; larger ones are mapped.
@@ -37,7 +41,24 @@ class FileBuffer {
     bool IsMapped() const { return mapped_; }
     const QString& Path() const { return path_; }
 
+    // True when the file on disk is no longer the one these bytes came from: another size,
+    // modification time or file, gone, or mapped pages cut off by a truncation.
+    bool ChangedOnDisk() const;
+    // Takes the file as it is now as the one shown, so a change is reported once.
+    void AcceptCurrentFile();
+
   private:
+    // What identifies the file's contents on disk without reading them.
+    struct Stamp {
+        bool exists = false;
+        int64_t size = 0;
+        int64_t modifiedNs = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const QString& path);
+
     FileBuffer() = default;
 
     QString path_;
@@ -47,6 +68,9 @@ class FileBuffer {
     uint32_t length_ = 0;
     int64_t fileSize_ = 0;
     bool mapped_ = false;
+    Stamp stamp_;
+    MapGuard guard_;
+    bool faultAccepted_ = false;
 };
 
 }  // namespace hexview

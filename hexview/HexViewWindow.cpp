@@ -1,12 +1,14 @@
 #include "hexview/HexViewWindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "hexedit/CHexEditBaseView.h"
 #include "platform/DialogTemplate.h"
@@ -30,6 +32,8 @@ constexpr uint32_t kBytesPerRow = 16;
 constexpr int kInitialColumns = 86;
 constexpr int kInitialRows = 32;
 constexpr char kFilter[] = "All Files (*.*)|*.*|Bin Files (*.bin)|*.bin||";
+// How often the file shown is compared with the one on disk.
+constexpr int kFileCheckMs = 500;
 
 // Hex digits of the highest address, at least 4 (a 512-byte dump reads 0000 to 01F0).
 uint8_t AddressDigits(uint32_t length) {
@@ -53,6 +57,9 @@ HexViewWindow::HexViewWindow() {
     statusBar()->addWidget(status_, 1);
 
     CreateView();
+    fileCheck_ = new QTimer(this);
+    fileCheck_->setInterval(kFileCheckMs);
+    connect(fileCheck_, &QTimer::timeout, this, &HexViewWindow::CheckFile);
     setWindowTitle(QString::fromLatin1(kTitle));
     const QFontMetrics fm(Font::StockFixed().ToQFont());
     resize(fm.horizontalAdvance('0') * kInitialColumns, fm.height() * kInitialRows);
@@ -103,18 +110,21 @@ bool HexViewWindow::OpenFile(const QString& path, QString* error) {
     }
     std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, error);
     if (!file) return false;
+    notice_.clear();
     ShowFile(std::move(file));
     return true;
 }
 
-void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
+void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow) {
     hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
     // The control takes the new bytes before the old ones are released.
     control.SetAddressDigits(AddressDigits(file->Length()), false);
-    control.SetDataPointer(file->Data(), file->Length(), false);
-    control.SetTopRow(0, true);
-    control.SetHorzScrollPos(0, true);
+    // Repainted whatever the scroll position: the rows on screen may show other bytes now.
+    control.SetDataPointer(file->Data(), file->Length(), true);
+    control.SetTopRow(topRow, true);
+    if (topRow == 0) control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
+    fileCheck_->start();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
                                                  QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());
@@ -128,7 +138,35 @@ QString HexViewWindow::StatusText() const {
         QStringLiteral("%1 - %2 bytes").arg(file_->Path(), locale.toString(file_->FileSize()));
     if (file_->Length() < file_->FileSize())
         text += QStringLiteral(", the first %1 shown").arg(locale.toString(file_->Length()));
-    return text + QStringLiteral(", read-only");
+    text += QStringLiteral(", read-only");
+    if (!notice_.isEmpty()) text += QStringLiteral(" - ") + notice_;
+    return text;
+}
+
+bool HexViewWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) CheckFile();
+    return QMainWindow::event(e);
+}
+
+void HexViewWindow::CheckFile() {
+    if (file_ && file_->ChangedOnDisk()) ReloadChangedFile();
+}
+
+void HexViewWindow::ReloadChangedFile() {
+    QString error;
+    std::unique_ptr<FileBuffer> fresh = FileBuffer::Open(file_->Path(), &error);
+    if (fresh) {
+        // Where the user was reading stays in view, as far as the file still reaches.
+        const uint32_t topRow = view_->GetHexEditCtrl().GetTopRow();
+        notice_ = QStringLiteral("the file changed on disk and is shown as it is now");
+        ShowFile(std::move(fresh), topRow);
+        return;
+    }
+    // Gone or unreadable now: the bytes already shown stay (cut-off pages read as zeros), and
+    // the change is reported once.
+    file_->AcceptCurrentFile();
+    notice_ = QStringLiteral("the file changed on disk and can't be read again: ") + error;
+    status_->setText(StatusText());
 }
 
 void HexViewWindow::OnFileOpen() {

@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QTimer;
 
 namespace hexedit {
 class CHexEditBaseView;
@@ -35,19 +36,29 @@ class HexViewWindow : public QMainWindow {
     const FileBuffer* File() const { return file_.get(); }
     QAction* OpenAction() const { return openAction_; }
     QAction* QuitAction() const { return quitAction_; }
-    // The status line: size, and that nothing is written.
+    // The status line: size, that nothing is written, and whether the file changed on disk.
     QString StatusText() const;
+    // Looks whether the file shown changed on disk and, if so, shows it as it is now. Runs on a
+    // timer and whenever the window becomes active.
+    void CheckFile();
+
+  protected:
+    bool event(QEvent* e) override;
 
   private:
     void CreateView();
     void ConfigureControl();
-    void ShowFile(std::unique_ptr<FileBuffer> file);
+    // Shows file from topRow on (clamped to the rows it has).
+    void ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow = 0);
+    void ReloadChangedFile();
 
     hexedit::CHexEditBaseView* view_ = nullptr;  // owned as the central widget
     std::unique_ptr<FileBuffer> file_;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QLabel* status_ = nullptr;
+    QTimer* fileCheck_ = nullptr;
+    QString notice_;  // what happened to the file since it was opened, for the status line
 };
 
 }  // namespace hexview

@@ -66,7 +66,8 @@ struct ClipFixture : Fixture {
 
 TEST(HexEditClipboard, CopyOffersTheExactBytesFirstAndTheHexTextSecond) {
     std::string row16;
-    for (int i = 16; i < 32; ++i) row16 += (i > 16 ? " " : "") + QByteArray::number(i, 16).toUpper().toStdString();
+    for (int i = 16; i < 32; ++i)
+        row16 += (i > 16 ? " " : "") + QByteArray::number(i, 16).toUpper().toStdString();
     const struct {
         std::vector<uint8_t> bytes;  // put at address 0 unless empty
         uint32_t begin, end;
@@ -112,7 +113,8 @@ TEST(HexEditClipboard, CopyWithoutSelectionLeavesTheClipboardAlone) {
 }
 
 TEST(HexEditClipboard, PasteWritesFromTheCaretOrTheSelectionAndStopsAtTheEnd) {
-    const QByteArray ten = Bytes({10, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9});
+    const QByteArray ten =
+        Bytes({10, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9});
     const struct {
         uint32_t caret;
         Sel selection;
@@ -120,8 +122,8 @@ TEST(HexEditClipboard, PasteWritesFromTheCaretOrTheSelectionAndStopsAtTheEnd) {
     } cases[] = {
         {509, kNoSelection, 509, 3},  // only 3 bytes are left
         {100, kNoSelection, 100, 10},
-        {0, {40, 41}, 40, 10},        // a 2-byte selection does not limit the paste
-        {0, {41, 40}, 40, 10},        // nor do ends stored in reverse
+        {0, {40, 41}, 40, 10},  // a 2-byte selection does not limit the paste
+        {0, {41, 40}, 40, 10},  // nor do ends stored in reverse
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -131,7 +133,8 @@ TEST(HexEditClipboard, PasteWritesFromTheCaretOrTheSelectionAndStopsAtTheEnd) {
         f.control.SetSelectionRange(c.selection.first, c.selection.second, false, false);
         f.control.OnEditPaste();
         std::vector<uint8_t> expected = Ramp(512);
-        for (uint32_t i = 0; i < c.count; ++i) expected[c.from + i] = static_cast<uint8_t>(0xA0 + i);
+        for (uint32_t i = 0; i < c.count; ++i)
+            expected[c.from + i] = static_cast<uint8_t>(0xA0 + i);
         EXPECT_EQ(f.data, expected);
         EXPECT_EQ(f.control.Selection(), Sel(c.from, c.from + c.count - 1));
         EXPECT_EQ(f.control.m_nCaretOffset, c.from + c.count - 1);
@@ -157,7 +160,8 @@ TEST(HexEditClipboard, HostileBlocksPasteOnlyTheBytesPresent) {
     } cases[] = {
         {"count 0", Bytes({0, 0, 0, 0, 1, 2, 3}), 0},
         {"count 0xFFFFFFFF, 3 bytes", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xB0, 0xB1, 0xB2}), 3},
-        {"count 5, 8 bytes", Bytes({5, 0, 0, 0, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}), 5},
+        {"count 5, 8 bytes", Bytes({5, 0, 0, 0, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}),
+         5},
         {"count only", Bytes({9, 0, 0, 0}), 0},
         {"2-byte block", Bytes({1, 0}), 0},
         {"empty block", QByteArray(), 0},
@@ -272,6 +276,35 @@ TEST(HexEditClipboard, RightClickOutsideTheSelectionMovesTheCaretAndClearsIt) {
     EXPECT_TRUE(f.control.m_bCaretHighNibble);
     EXPECT_EQ(outside.items[0].flags, MF_GRAYED | MF_DISABLED);
     EXPECT_FALSE(f.window.focus);  // the menu does not take the focus
+}
+
+TEST(HexEditClipboard, RightClickOnEitherEndOfTheSelectionKeepsIt) {
+    for (const uint32_t index : {20u, 30u}) {
+        SCOPED_TRACE(index);
+        ClipFixture f;
+        f.Select(20, 30);
+        f.control.PlaceCaret(30, false);
+        const auto& menu = f.Menu(f.Screen(DigitPoint(index, true)));
+        EXPECT_EQ(f.control.Selection(), Sel(20, 30));
+        EXPECT_EQ(f.control.m_nCaretOffset, 30u);
+        EXPECT_FALSE(f.control.m_bCaretHighNibble);
+        EXPECT_EQ(menu.items[0].flags, MF_STRING);
+    }
+}
+
+TEST(HexEditClipboard, ShiftFromACaretBeyondTheDataSelectsAndCopiesItsLastBytes) {
+    ClipFixture f;
+    f.Load(Ramp(16));
+    f.Layout();
+    f.control.PlaceCaret(1000, true);
+    f.window.SetKeyDown(VK_SHIFT, true);
+    f.control.OnKeyDown(VK_SHIFT, 1, 0);
+    f.control.OnKeyDown(VK_LEFT, 1, 0);
+    EXPECT_EQ(f.control.m_nSelAnchor, 15u);
+    EXPECT_EQ(f.control.Selection(), Sel(14, 15));
+    f.control.OnEditCopy();
+    EXPECT_EQ(ClipboardData(kBinaryMime), Bytes({2, 0, 0, 0, 14, 15}));
+    EXPECT_EQ(ClipboardData(QStringLiteral("text/plain")), "0E 0F\n");
 }
 
 TEST(HexEditClipboard, KeyboardMenuOpensNearTheCornerAndMovesNothing) {

@@ -170,6 +170,44 @@ TEST(HexEditInput, CaptureTakenByAnotherWindowOrDeactivationStopsTheAutoScroll) 
     }
 }
 
+TEST(HexEditInput, AutoScrollFromAHeldDoubleClickEndsWhenTheWindowLosesTheMouse) {
+    enum class Loss { OtherWindowCaptures, Deactivated, Hidden };
+    for (const Loss loss : {Loss::OtherWindowCaptures, Loss::Deactivated, Loss::Hidden}) {
+        SCOPED_TRACE(static_cast<int>(loss));
+        InputFixture f;
+        f.control.SetTopRow(10, true);
+        const QPoint pt = f.At(12 * 16);
+        // Press, release, and the double click's second press, held and dragged above.
+        QTest::mouseClick(f.Viewport(), Qt::LeftButton, {}, pt);
+        QTest::mouseDClick(f.Viewport(), Qt::LeftButton, {}, pt);
+        QTest::mouseMove(f.Viewport(), QPoint(pt.x(), -60));
+        ASSERT_TRUE(f.control.m_bAutoScrollActive);
+        QWidget other;
+        QtWindow thief(&f.host, kDialogStyle, 2);
+        switch (loss) {
+            case Loss::OtherWindowCaptures:
+                thief.show();
+                thief.SetCapture();
+                break;
+            case Loss::Deactivated:
+                other.show();
+                QApplication::setActiveWindow(&other);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !f.host.isActiveWindow(); }));
+                break;
+            case Loss::Hidden:
+                f.window->hide();
+                break;
+        }
+        EXPECT_FALSE(f.control.m_bAutoScrollActive);
+        const uint32_t top = f.control.m_nTopRow;
+        QTest::qWait(60);
+        EXPECT_EQ(f.control.m_nTopRow, top);
+        thief.ReleaseCapture();
+        // The button goes up elsewhere; the test's own button state is reset with it.
+        QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(1, 1));
+    }
+}
+
 TEST(HexEditInput, TypingAndNavigationKeys) {
     InputFixture f;
     f.data[0] = 0xFF;
@@ -283,7 +321,8 @@ TEST(HexEditInput, MenuKeyAndShiftF10OpenTheMenuAtTheCorner) {
                 popup->close();
             }
         });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), f.window->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                f.window->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(f.window, &event);
         QTest::qWait(150);
         EXPECT_FALSE(second);
@@ -312,7 +351,8 @@ TEST(HexEditInput, CreateShowsTheWindowOnlyWithWsVisible) {
     parent.resize(300, 200);
     parent.show();
     CHexEditBase shown, hidden, early;
-    ASSERT_TRUE(shown.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, Rect{0, 0, 100, 50}, &parent, 1));
+    ASSERT_TRUE(
+        shown.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, Rect{0, 0, 100, 50}, &parent, 1));
     ASSERT_TRUE(hidden.Create(WS_CHILD | ES_MULTILINE, Rect{0, 60, 100, 110}, &parent, 2));
     auto widget = [](CHexEditBase& c) { return dynamic_cast<QWidget*>(c.GetWindow()); };
     EXPECT_TRUE(widget(shown)->isVisible());

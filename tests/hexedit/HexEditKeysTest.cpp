@@ -38,21 +38,32 @@ TEST(HexEditKeys, NavigationTable) {
         uint32_t to;
         bool toHigh;
     } cases[] = {
-        {5, true, VK_RIGHT, 5, false},   {5, false, VK_RIGHT, 6, true},
+        {5, true, VK_RIGHT, 5, false},
+        {5, false, VK_RIGHT, 6, true},
         {511, false, VK_RIGHT, 511, false},  // at the end nothing moves
         {511, true, VK_RIGHT, 511, false},
-        {5, false, VK_LEFT, 5, true},    {5, true, VK_LEFT, 4, false},
-        {0, true, VK_LEFT, 0, true},     {0, false, VK_LEFT, 0, true},
-        {20, false, VK_UP, 4, false},    {5, false, VK_UP, 0, true},     // first row: to byte 0
-        {5, true, VK_DOWN, 21, true},    {500, true, VK_DOWN, 511, false},  // last row: to the end
-        {5, true, VK_NEXT, 69, true},    {480, true, VK_NEXT, 511, false},
-        {100, false, VK_PRIOR, 36, false}, {10, false, VK_PRIOR, 0, true},
-        {300, false, VK_HOME, 0, true},  {3, true, VK_END, 511, false},
-        {7, true, VK_RETURN, 7, true},   {7, true, VK_ESCAPE, 7, true},
-        {7, true, VK_DELETE, 7, true},   {7, true, 'C', 7, true},
+        {5, false, VK_LEFT, 5, true},
+        {5, true, VK_LEFT, 4, false},
+        {0, true, VK_LEFT, 0, true},
+        {0, false, VK_LEFT, 0, true},
+        {20, false, VK_UP, 4, false},
+        {5, false, VK_UP, 0, true},  // first row: to byte 0
+        {5, true, VK_DOWN, 21, true},
+        {500, true, VK_DOWN, 511, false},  // last row: to the end
+        {5, true, VK_NEXT, 69, true},
+        {480, true, VK_NEXT, 511, false},
+        {100, false, VK_PRIOR, 36, false},
+        {10, false, VK_PRIOR, 0, true},
+        {300, false, VK_HOME, 0, true},
+        {3, true, VK_END, 511, false},
+        {7, true, VK_RETURN, 7, true},
+        {7, true, VK_ESCAPE, 7, true},
+        {7, true, VK_DELETE, 7, true},
+        {7, true, 'C', 7, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.vk << " from " << c.from << (c.fromHigh ? "h" : "l"));
+        SCOPED_TRACE(testing::Message()
+                     << "key " << c.vk << " from " << c.from << (c.fromHigh ? "h" : "l"));
         KeyFixture f;
         f.Caret(c.from, c.fromHigh);
         f.Key(c.vk);
@@ -92,6 +103,29 @@ TEST(HexEditKeys, ShiftMovesSelectFromTheAnchor) {
     }
 }
 
+TEST(HexEditKeys, ShiftMovesKeepTheFirstAnchorWhilePressedAgain) {
+    // Shift goes down anew before every arrow; only a move without Shift drops the anchor.
+    const struct {
+        uint32_t vk;
+        int presses;
+        Sel selection;
+        uint32_t caret;
+    } cases[] = {
+        {VK_RIGHT, 4, {5, 7}, 7},  // 5 low, 6 high, 6 low, 7 high
+        {VK_DOWN, 3, {5, 53}, 53},
+        {VK_LEFT, 3, {3, 5}, 3},  // 4 low, 4 high, 3 low
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.vk);
+        KeyFixture f;
+        f.Caret(5, true);
+        for (int i = 0; i < c.presses; ++i) f.Key(c.vk, true);
+        EXPECT_EQ(f.control.m_nSelAnchor, 5u);
+        EXPECT_EQ(f.control.Selection(), c.selection);
+        EXPECT_EQ(f.control.m_nCaretOffset, c.caret);
+    }
+}
+
 TEST(HexEditKeys, AMoveWithoutShiftClearsSelectionAndAnchor) {
     KeyFixture f;
     f.Caret(100, true);
@@ -108,7 +142,8 @@ TEST(HexEditKeys, AMoveWithoutShiftClearsSelectionAndAnchor) {
     f.control.OnLButtonUp(0, DigitPoint(2, true, f.control.m_nTopRow));
     f.Key(VK_DOWN, true);
     EXPECT_EQ(f.control.m_nSelAnchor, f.control.m_nTopRow * 16 + 2);
-    EXPECT_EQ(f.control.Selection(), Sel(f.control.m_nTopRow * 16 + 2, f.control.m_nTopRow * 16 + 18));
+    EXPECT_EQ(f.control.Selection(),
+              Sel(f.control.m_nTopRow * 16 + 2, f.control.m_nTopRow * 16 + 18));
 }
 
 TEST(HexEditKeys, MovesScrollTheCaretIntoView) {
@@ -129,6 +164,51 @@ TEST(HexEditKeys, PageMovesNeedMoreThanOneRowOnScreen) {
     EXPECT_EQ(f.control.m_nCaretOffset, 40u);
     f.Key(VK_PRIOR);
     EXPECT_EQ(f.control.m_nCaretOffset, 40u);
+}
+
+TEST(HexEditKeys, PageMovesCountThePartlyShownRow) {
+    // 3 whole rows and part of a fourth: a page is 4 - 1 = 3 rows, 48 bytes.
+    KeyFixture f(3 * 16 + 8 + 10);
+    ASSERT_EQ(f.control.m_layout.fullRows, 3);
+    ASSERT_EQ(f.control.m_layout.shownRows, 4);
+    f.Caret(5, true);
+    f.Key(VK_NEXT);
+    EXPECT_EQ(f.control.m_nCaretOffset, 53u);
+    f.Key(VK_NEXT);
+    EXPECT_EQ(f.control.m_nCaretOffset, 101u);
+    f.Key(VK_PRIOR);
+    EXPECT_EQ(f.control.m_nCaretOffset, 53u);
+    EXPECT_TRUE(f.control.m_bCaretHighNibble);
+}
+
+TEST(HexEditKeys, WithoutAWholeRowOnScreenPagesDoNotMoveAndTheCaretStaysInView) {
+    // Client heights: inset only (no row shown), and 8 pixels of one row.
+    for (const int height : {10, 10 + 8}) {
+        SCOPED_TRACE(height);
+        KeyFixture f(height);
+        ASSERT_EQ(f.control.m_layout.fullRows, 0);
+        f.Caret(40, true);
+        f.Key(VK_NEXT);
+        EXPECT_EQ(f.control.m_nCaretOffset, 40u);
+        f.Key(VK_PRIOR);
+        EXPECT_EQ(f.control.m_nCaretOffset, 40u);
+    }
+
+    // With part of a row on screen every move keeps the caret's row there.
+    KeyFixture f(10 + 8);
+    const struct {
+        uint32_t vk;
+        uint32_t caret;
+    } moves[] = {{VK_RIGHT, 0}, {VK_RIGHT, 1}, {VK_DOWN, 17}, {VK_DOWN, 33}, {VK_LEFT, 32},
+                 {VK_LEFT, 32}, {VK_UP, 16},   {VK_END, 511}, {VK_HOME, 0}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << "key " << m.vk << " to " << m.caret);
+        f.Key(m.vk);
+        EXPECT_EQ(f.control.m_nCaretOffset, m.caret);
+        EXPECT_EQ(f.control.m_nTopRow, m.caret / 16);
+        EXPECT_TRUE(f.window.caret.shown);
+        EXPECT_EQ(f.window.caret.height, 8 - 1);
+    }
 }
 
 TEST(HexEditKeys, TabMovesTheFocusAlongTheTabOrder) {

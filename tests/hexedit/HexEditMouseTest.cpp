@@ -61,9 +61,9 @@ TEST(HexEditMouse, DragStartsOnlyOutsideTheThresholdRectangle) {
         int dx, dy;
         bool drags;
     } cases[] = {
-        {4, 4, 1, 1, false},  {4, 4, 2, 0, true},   {4, 4, -2, -2, false}, {4, 4, -3, 0, true},
-        {5, 5, 2, 2, false},  {5, 5, 3, 0, true},   {5, 5, 0, 3, true},    {5, 5, -2, 0, false},
-        {0, 0, 0, 0, true},   {10, 10, 5, 0, true}, {10, 10, 4, -5, false},
+        {4, 4, 1, 1, false}, {4, 4, 2, 0, true},   {4, 4, -2, -2, false},  {4, 4, -3, 0, true},
+        {5, 5, 2, 2, false}, {5, 5, 3, 0, true},   {5, 5, 0, 3, true},     {5, 5, -2, 0, false},
+        {0, 0, 0, 0, true},  {10, 10, 5, 0, true}, {10, 10, 4, -5, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cx << " " << c.dx << "," << c.dy);
@@ -119,10 +119,10 @@ TEST(HexEditMouse, PointsOffTheBytesMapToTheNearestByte) {
         uint32_t index;
         bool high;
     } cases[] = {
-        {{m.paintRect.left + 2, 5 + 16 + 8}, 16, true},                  // address column
-        {{m.paintRect.left + m.textLeft + 20, 5 + 16 + 8}, 31, false},   // character column
+        {{m.paintRect.left + 2, 5 + 16 + 8}, 16, true},                     // address column
+        {{m.paintRect.left + m.textLeft + 20, 5 + 16 + 8}, 31, false},      // character column
         {{m.paintRect.left + m.textLeft + 20, 5 + 3 * 16 + 8}, 59, false},  // right of last byte
-        {{40, 5 + 4 * 16 + 8}, 59, false},                               // below the last row
+        {{40, 5 + 4 * 16 + 8}, 59, false},                                  // below the last row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pt.x << "," << c.pt.y);
@@ -138,11 +138,12 @@ TEST(HexEditMouse, AutoScrollDelayGrowsShorterWithTheDistanceBeyondTheEdge) {
     const struct {
         int distance;
         int delay;
-    } cases[] = {{2, 7},  {4, 7},  {5, 6},  {9, 6},  {10, 5}, {14, 5},  {15, 4},
+    } cases[] = {{2, 7},  {4, 7},  {5, 6},  {9, 6},  {10, 5}, {14, 5}, {15, 4},
                  {19, 4}, {20, 3}, {24, 3}, {25, 2}, {29, 2}, {30, 1}, {400, 1}};
     for (const int direction : {-1, 1}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "direction " << direction << " distance " << c.distance);
+            SCOPED_TRACE(testing::Message()
+                         << "direction " << direction << " distance " << c.distance);
             MouseFixture f;
             f.control.SetTopRow(10, false);
             f.Press(DigitPoint(10 * 16 + 40, true, 10));
@@ -261,6 +262,89 @@ TEST(HexEditMouse, ReleaseAndCaptureLossStopTheAutoScroll) {
     }
 }
 
+TEST(HexEditMouse, AutoScrollAfterADoubleClickHoldsTheMouseAndEndsWithIt) {
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "release" : "capture lost");
+        MouseFixture f;
+        f.control.SetTopRow(10, false);
+        // The second press of a double click is held and dragged above the control.
+        const Point pt = DigitPoint(12 * 16, true, 10);
+        f.Press(pt);
+        f.Release(pt);
+        f.control.OnLButtonDblClk(MK_LBUTTON, pt);
+        f.Drag(Point{100, -40});
+        ASSERT_TRUE(f.control.m_bAutoScrollActive);
+        EXPECT_TRUE(f.window.capture);
+        if (release)
+            f.Release(Point{100, -40});
+        else
+            f.window.LoseCapture();
+        EXPECT_FALSE(f.control.m_bAutoScrollActive);
+        EXPECT_EQ(f.window.timers.count(kAutoScrollTimerId), 0u);
+        EXPECT_FALSE(f.window.capture);
+    }
+}
+
+TEST(HexEditMouse, DraggingBackIntoTheThresholdRectangleFollowsThePointer) {
+    MouseFixture f;
+    const Point press = DigitPoint(20, true);
+    f.Press(press);
+    f.Drag(DigitPoint(37, true));
+    ASSERT_EQ(f.control.Selection(), Sel(20, 37));
+    // Once passed, the threshold no longer filters: back at the press point the caret returns
+    // and the selection shrinks to the anchor byte, still selected.
+    f.Drag(press);
+    EXPECT_EQ(f.control.m_nCaretOffset, 20u);
+    EXPECT_TRUE(f.control.m_bCaretHighNibble);
+    EXPECT_EQ(f.control.Selection(), Sel(20, 20));
+    f.Drag(DigitPoint(22, true));
+    EXPECT_EQ(f.control.Selection(), Sel(20, 22));
+}
+
+// Ways the drag loses its ground while the auto-scroll runs.
+enum class DragEnd { DataRemoved, Unsubclassed, WindowDestroyed };
+
+TEST(HexEditMouse, AutoScrollStopsWhenItsDataOrWindowGoes) {
+    for (const DragEnd end :
+         {DragEnd::DataRemoved, DragEnd::Unsubclassed, DragEnd::WindowDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        MouseFixture f;
+        f.control.SetTopRow(10, false);
+        f.Press(DigitPoint(12 * 16, true, 10));
+        f.Drag(Point{100, -40});
+        ASSERT_EQ(f.window.timers.count(kAutoScrollTimerId), 1u);
+
+        if (end == DragEnd::DataRemoved) {
+            f.control.SetDataPointer(nullptr, 0, false);
+            f.window.Tick(kAutoScrollTimerId);
+            EXPECT_FALSE(f.control.m_bAutoScrollActive);
+            EXPECT_EQ(f.window.timers.count(kAutoScrollTimerId), 0u);
+            continue;
+        }
+        if (end == DragEnd::Unsubclassed) {
+            f.control.UnsubclassWindow();
+            // The old window neither ticks on nor keeps the mouse.
+            EXPECT_EQ(f.window.timers.count(kAutoScrollTimerId), 0u);
+            EXPECT_FALSE(f.window.capture);
+        } else {
+            f.window.DestroyWindow();
+        }
+        EXPECT_FALSE(f.control.m_bAutoScrollActive);
+
+        // On a new window a drag scrolls again.
+        FakeWindow other(kMultiLine, 600, 5 * 16 + 10);
+        ASSERT_TRUE(f.control.SubclassWindow(&other));
+        other.Resize(600, 5 * 16 + 10);
+        other.GiveFocus();
+        f.Press(DigitPoint(3 * 16));
+        f.Drag(Point{100, 200});
+        EXPECT_EQ(other.timers.count(kAutoScrollTimerId), 1u);
+        EXPECT_GT(other.Tick(kAutoScrollTimerId, 20), 0);
+        EXPECT_GT(f.control.m_nTopRow, 0u);
+        f.control.UnsubclassWindow();
+    }
+}
+
 TEST(HexEditMouse, SingleLineNeverStartsTheTimer) {
     MouseFixture f(0);
     f.Press(DigitPoint(3));
@@ -277,8 +361,8 @@ TEST(HexEditMouse, DoubleClickSelectsTheHighlightAroundItOrOneByte) {
         uint32_t index;
         Sel selection;
     } cases[] = {
-        {40, 60, 50, {40, 60}},  {40, 60, 40, {40, 60}},         {40, 60, 60, {40, 60}},
-        {40, 60, 61, {61, 61}},  {40, 60, 39, {39, 39}},         {kNoIndex, kNoIndex, 5, {5, 5}},
+        {40, 60, 50, {40, 60}}, {40, 60, 40, {40, 60}}, {40, 60, 60, {40, 60}},
+        {40, 60, 61, {61, 61}}, {40, 60, 39, {39, 39}}, {kNoIndex, kNoIndex, 5, {5, 5}},
         {60, 40, 50, {50, 50}},  // ends stored in reverse contain nothing
     };
     for (const auto& c : cases) {

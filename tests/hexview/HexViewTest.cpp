@@ -1,5 +1,6 @@
 // The file viewer: what it shows of a file, what it refuses, big files, and the program's own
 // command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,6 +313,135 @@ TEST(HexView, FileBeyondFourGibShowsItsFirstBytes) {
     dc = PaintControl(w);
     EXPECT_EQ(dc->FindText("FFFFFFF0:").size(), 1u);
     EXPECT_EQ(dc->FindText("00 00 00 00 00 00 00 00 00 00 00 00 00 00 7E").size(), 1u);
+}
+
+// A file bigger than the read limit, so the viewer maps it: sparse, "HEAD" at its start and
+// "TAIL" in the last 4 KiB.
+QString WriteSparseMappedFile(const QTemporaryDir& dir, int64_t size) {
+    const QString path = dir.filePath("mapped.img");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("HEAD", 4);
+    EXPECT_TRUE(f.resize(size));
+    EXPECT_TRUE(f.seek(size - 4096));
+    f.write("TAIL", 4);
+    return path;
+}
+
+// Reads a mapping whose file is cut short under it; 0 when every step holds, else the step.
+int ReadCutOffMapping() {
+    QTemporaryDir dir;
+    const std::vector<uint8_t> bytes = SampleBytes(70000);
+    const QString path = WriteFile(dir, "cut.bin", bytes);
+    std::unique_ptr<FileBuffer> file = FileBuffer::Open(path, nullptr, 4096);
+    if (!file || !file->IsMapped() || file->ChangedOnDisk()) return 2;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) return 9;
+    if (::truncate(name.constData(), 4096) != 0) return 3;
+    // Pages past the new end: zeros; the pages still in the file: its bytes.
+    const volatile uint8_t* data = file->Data();
+    if (data[8192] != 0 || data[69999] != 0) return 4;
+    if (data[4095] != bytes[4095]) return 5;
+    if (!file->ChangedOnDisk()) return 6;
+    // Grown back to its old size with its old time, the file looks as before from
+    // outside; the zeros read meanwhile still count as a change.
+    if (::truncate(name.constData(), 70000) != 0) return 3;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0) return 9;
+    if (!file->ChangedOnDisk()) return 8;
+    // Taken as seen, the same change is not reported again.
+    file->AcceptCurrentFile();
+    return file->ChangedOnDisk() ? 7 : 0;
+}
+
+TEST(HexView, MappedPagesCutOffByATruncationReadAsZerosAndTheChangeIsSeen) {
+    // In a child process, so that a fault fails this test instead of ending the whole run.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ReadCutOffMapping()), testing::ExitedWithCode(0), "");
+}
+
+TEST(HexView, AFileTruncatedWhileShownIsShownAsItIsNow) {
+    QTemporaryDir dir;
+    const int64_t size = FileBuffer::kReadLimit + 64 * 1024;
+    const QString path = WriteSparseMappedFile(dir, size);
+    HexViewWindow w;
+    QString error;
+    ASSERT_TRUE(w.OpenFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(w.File()->IsMapped());
+    w.resize(700, 400);
+    w.show();
+    // Active already, so only the check on the timer can notice what follows.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Settle();
+    hexedit::CHexEditBase& control = w.View()->GetHexEditCtrl();
+    control.SetTopRow(static_cast<uint32_t>((size - 4096) / 16), true);
+    EXPECT_EQ(PaintControl(w)->FindText("TAIL............").size(), 1u);
+
+    // Counts the paints of the control's window from here on.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    auto* window = dynamic_cast<platform::QtWindow*>(control.GetWindow());
+    ASSERT_NE(window, nullptr);
+    Settle();  // the scroll's own repaint is done
+    window->viewport()->installEventFilter(&counter);
+
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+    // Painting what was on screen before anyone noticed: zeros, not a crash.
+    EXPECT_TRUE(PaintControl(w)->FindText("TAIL............").empty());
+
+    // Noticed soon after: the file as it is now, scrolled as near as it reaches.
+    // (QTRY_* would end the test silently on a timeout; gtest must see it.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.GetDataLength() == 4096u; }, 5000));
+    // And the screen shows it, though the scroll position may not have changed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+    window->viewport()->removeEventFilter(&counter);
+    EXPECT_TRUE(w.StatusText().contains("the file changed on disk and is shown as it is now"))
+        << w.StatusText().toStdString();
+    EXPECT_TRUE(w.StatusText().contains("4,096 bytes") || w.StatusText().contains("4096 bytes"));
+    auto dc = PaintControl(w);
+    EXPECT_EQ(dc->FindText("0FF0:").size(), 1u);
+    control.SetTopRow(0, true);
+    EXPECT_EQ(PaintControl(w)->FindText("HEAD............").size(), 1u);
+}
+
+TEST(HexView, AReadFileRewrittenOrRemovedWhileShown) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "small.bin", SampleBytes(600));
+    HexViewWindow w;
+    ASSERT_TRUE(w.OpenFile(path, nullptr));
+    w.CheckFile();
+    EXPECT_FALSE(w.StatusText().contains("changed")) << w.StatusText().toStdString();
+
+    // Rewritten by another program: the new bytes are shown.
+    WriteFile(dir, "small.bin", std::vector<uint8_t>(40, 0xAB));
+    w.CheckFile();
+    ASSERT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 40u);
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetData()[39], 0xAB);
+    EXPECT_TRUE(w.StatusText().contains("changed on disk and is shown as it is now"));
+
+    // Noticed at once when the window becomes active again.
+    WriteFile(dir, "small.bin", std::vector<uint8_t>(30, 0xCD));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 30u);
+
+    // Removed: what was shown stays, and the status line says why it can't be read again.
+    ASSERT_TRUE(QFile::remove(path));
+    w.CheckFile();
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 30u);
+    EXPECT_TRUE(
+        w.StatusText().contains("the file changed on disk and can't be read again: "
+                                "Can't open"))
+        << w.StatusText().toStdString();
+    // The opening of another file starts with a clean status line.
+    ASSERT_TRUE(w.OpenFile(WriteFile(dir, "other.bin", SampleBytes(8)), nullptr));
+    EXPECT_FALSE(w.StatusText().contains("changed"));
 }
 
 // Runs the program itself with arguments; returns its exit code and what it wrote to stderr.
