@@ -1,12 +1,15 @@
 #include "hexview/HexViewWindow.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include "hexedit/CHexEditBaseView.h"
 #include "platform/DialogTemplate.h"
@@ -39,6 +42,12 @@ uint8_t AddressDigits(uint32_t length) {
     return digits;
 }
 
+// The one local file a drag carries, or an empty path when it carries anything else.
+QString DraggedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return QString();
+    return mime->urls().first().toLocalFile();
+}
+
 }  // namespace
 
 HexViewWindow::HexViewWindow() {
@@ -53,6 +62,14 @@ HexViewWindow::HexViewWindow() {
     statusBar()->addWidget(status_, 1);
 
     CreateView();
+    if (view_ != nullptr) {
+        // Over the empty rows, centred; clicks go through to the view.
+        hint_ = new QLabel(QString::fromLatin1(kEmptyHint), view_);
+        hint_->setAlignment(Qt::AlignCenter);
+        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (new QVBoxLayout(view_))->addWidget(hint_);
+    }
+    setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(kTitle));
     const QFontMetrics fm(Font::StockFixed().ToQFont());
     resize(fm.horizontalAdvance('0') * kInitialColumns, fm.height() * kInitialRows);
@@ -115,6 +132,7 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
     control.SetTopRow(0, true);
     control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
+    if (hint_ != nullptr) hint_->hide();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
                                                  QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());
@@ -129,6 +147,19 @@ QString HexViewWindow::StatusText() const {
     if (file_->Length() < file_->FileSize())
         text += QStringLiteral(", the first %1 shown").arg(locale.toString(file_->Length()));
     return text + QStringLiteral(", read-only");
+}
+
+void HexViewWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void HexViewWindow::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    QString error;
+    if (!OpenFile(path, &error))
+        MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
 }
 
 void HexViewWindow::OnFileOpen() {

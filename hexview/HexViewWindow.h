@@ -6,6 +6,8 @@
 #include "hexview/FileBuffer.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 
 namespace hexedit {
@@ -20,6 +22,8 @@ class HexViewWindow : public QMainWindow {
     Q_OBJECT
   public:
     static constexpr const char* kTitle = "ZELKOR Hex Viewer";
+    // Shown in the view while no file is open.
+    static constexpr const char* kEmptyHint = "File > Open or drop a file here";
 
     HexViewWindow();
     ~HexViewWindow() override;
@@ -37,6 +41,13 @@ class HexViewWindow : public QMainWindow {
     QAction* QuitAction() const { return quitAction_; }
     // The status line: size, and that nothing is written.
     QString StatusText() const;
+    // The hint over the empty view; hidden once a file is shown.
+    QLabel* EmptyHint() const { return hint_; }
+
+  protected:
+    // A file dropped on the window is opened as by File > Open.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateView();
@@ -48,6 +59,7 @@ class HexViewWindow : public QMainWindow {
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* hint_ = nullptr;  // a child of the view
 };
 
 }  // namespace hexview
