@@ -50,6 +50,14 @@ for program in zelkor zelkor-cli zelkor-hexview; do
   readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program lacks RELRO"
   readelf -dW "$binary" | grep -qE 'BIND_NOW|FLAGS.*\bNOW\b' || fail "$program lacks BIND_NOW"
 done
+# Each icon bitmap is drawn at the size its folder names (the PNG header's width and height).
+for size in 16 22 24 32 48 64 128 256; do
+  png=$tree/root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$png")
+  [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}x${size} icon is ${w}x${h}"
+done
+grep -q '<svg' "$tree/root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ||
+  fail "the scalable icon is no SVG drawing"
 # The changelog is a Debian changelog that names this version.
 zcat "$tree/root/usr/share/doc/zelkor/changelog.gz" | head -1 |
   grep -qF "zelkor ($(dpkg-deb -f "$deb" Version))" || fail "changelog.gz does not start with this version"
