@@ -1,14 +1,17 @@
 #include "hexview/HexViewWindow.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "hexedit/CHexEditBaseView.h"
 #include "platform/DialogTemplate.h"
@@ -43,6 +46,12 @@ uint8_t AddressDigits(uint32_t length) {
     return digits;
 }
 
+// The one local file a drag carries, or an empty path when it carries anything else.
+QString DraggedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return QString();
+    return mime->urls().first().toLocalFile();
+}
+
 }  // namespace
 
 HexViewWindow::HexViewWindow() {
@@ -60,6 +69,14 @@ HexViewWindow::HexViewWindow() {
     fileCheck_ = new QTimer(this);
     fileCheck_->setInterval(kFileCheckMs);
     connect(fileCheck_, &QTimer::timeout, this, &HexViewWindow::CheckFile);
+    if (view_ != nullptr) {
+        // Over the empty rows, centred; clicks go through to the view.
+        hint_ = new QLabel(QString::fromLatin1(kEmptyHint), view_);
+        hint_->setAlignment(Qt::AlignCenter);
+        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (new QVBoxLayout(view_))->addWidget(hint_);
+    }
+    setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(kTitle));
     const QFontMetrics fm(Font::StockFixed().ToQFont());
     resize(fm.horizontalAdvance('0') * kInitialColumns, fm.height() * kInitialRows);
@@ -125,6 +142,7 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow) 
     if (topRow == 0) control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
     fileCheck_->start();
+    if (hint_ != nullptr) hint_->hide();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
                                                  QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());
@@ -167,6 +185,19 @@ void HexViewWindow::ReloadChangedFile() {
     file_->AcceptCurrentFile();
     notice_ = QStringLiteral("the file changed on disk and can't be read again: ") + error;
     status_->setText(StatusText());
+}
+
+void HexViewWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void HexViewWindow::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    QString error;
+    if (!OpenFile(path, &error))
+        MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
 }
 
 void HexViewWindow::OnFileOpen() {

@@ -6,6 +6,8 @@
 #include "hexview/FileBuffer.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QTimer;
 
@@ -21,6 +23,8 @@ class HexViewWindow : public QMainWindow {
     Q_OBJECT
   public:
     static constexpr const char* kTitle = "ZELKOR Hex Viewer";
+    // Shown in the view while no file is open.
+    static constexpr const char* kEmptyHint = "File > Open or drop a file here";
 
     HexViewWindow();
     ~HexViewWindow() override;
@@ -41,9 +45,14 @@ class HexViewWindow : public QMainWindow {
     // Looks whether the file shown changed on disk and, if so, shows it as it is now. Runs on a
     // timer and whenever the window becomes active.
     void CheckFile();
+    // The hint over the empty view; hidden once a file is shown.
+    QLabel* EmptyHint() const { return hint_; }
 
   protected:
     bool event(QEvent* e) override;
+    // A file dropped on the window is opened as by File > Open.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateView();
@@ -58,7 +67,8 @@ class HexViewWindow : public QMainWindow {
     QAction* quitAction_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer* fileCheck_ = nullptr;
-    QString notice_;  // what happened to the file since it was opened, for the status line
+    QString notice_;          // what happened to the file since it was opened, for the status line
+    QLabel* hint_ = nullptr;  // a child of the view
 };
 
 }  // namespace hexview

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hexview/HexViewWindow.h"
+#include "res/DialogTemplates.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zelkor-hexview"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(hexview::HexViewWindow::kTitle));
     QApplication::setApplicationVersion(QStringLiteral(ZELKOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.zelkor.HexViewer"));
+    QApplication::setWindowIcon(res::AppIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
