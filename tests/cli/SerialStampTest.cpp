@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/SerialStamp.h"
+#include "cli/TraceLog.h"
 
 namespace {
 
@@ -226,6 +229,29 @@ TEST(SerialCounterTest, ProcessesTakingNumbersAtOnceNeverShareOne) {
     EXPECT_EQ(taken.size(), size_t(written));
     for (uint64_t n = 1; n <= uint64_t(written); ++n) EXPECT_EQ(taken.count(n), 1u) << n;
     EXPECT_EQ(Slurp(path), std::to_string(written + 1) + "\n");
+}
+
+TEST(SerialStampTest, HelpAndManPageDocumentTheLineOptions) {
+    const std::string help = cli::UsageText();
+    std::ifstream in(ZELKOR_MAN_PAGE);
+    ASSERT_TRUE(in) << ZELKOR_MAN_PAGE;
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string option : {"loop", "log", "serial-at", "serial-size", "serial-format",
+                                     "serial-file", "serial-start"}) {
+        EXPECT_NE(help.find("--" + option + " "), std::string::npos) << option;
+        // roff escapes the dashes of options.
+        EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << option;
+    }
+    EXPECT_NE(page.find("le|be|bcd|ascii"), std::string::npos);
+    // The log's keys, as the tool writes them.
+    const std::string line = cli::TraceLog::Line(cli::TraceEntry{}, "t");
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    for (const QString& key : o.keys()) {
+        const std::string k = key.toStdString();
+        const bool named = page.find(".B " + k + "\n") != std::string::npos ||
+                           page.find(".BR " + k + " ") != std::string::npos;
+        EXPECT_TRUE(named) << k;
+    }
 }
 
 }  // namespace
