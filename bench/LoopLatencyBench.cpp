@@ -12,7 +12,11 @@
 // attempts. So each board also shows when the attempt that wrote it began, relative to the
 // answer: the write's end ("write-done") less the board's duration from the log (this puts the
 // start a few ms early: the duration also holds the last echo, the report and the port's close).
+// The worst case, a board answering just after an attempt gave up, is rare at random moments,
+// so it is measured directly too: with no board, the time from one attempt closing the port to
+// the next opening it (watched in /proc), which is all the loop can add to the connect sequence.
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,6 +49,8 @@ constexpr auto kAway = std::chrono::seconds(9);
 // Boards arrive anywhere in a probe cycle of about 4 s.
 constexpr int kLatestArrivalMs = 4500;
 constexpr int kWaitMs = 30000;
+// Long enough for a few attempts without a board (about 4 s each).
+constexpr auto kGapWatch = std::chrono::seconds(14);
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,6 +79,40 @@ std::vector<double> LogDurations(const std::string& path) {
                                 .toDouble());
     }
     return durations;
+}
+
+bool HoldsFile(pid_t pid, const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        char target[256];
+        const std::string link = fds + "/" + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && path == std::string(target, size_t(n))) found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+// With no board: the gaps between one attempt closing the port and the next opening it.
+std::vector<double> RestartGaps(pid_t pid, const std::string& pty, std::chrono::seconds span) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> gaps;
+    const auto end = Clock::now() + span;
+    bool open = HoldsFile(pid, pty);
+    Clock::time_point closedAt{};
+    while (Clock::now() < end) {
+        const bool now = HoldsFile(pid, pty);
+        if (open && !now) closedAt = Clock::now();
+        if (!open && now && closedAt != Clock::time_point{})
+            gaps.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - closedAt).count());
+        open = now;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return gaps;
 }
 
 double Median(std::vector<double> v) {
@@ -125,6 +165,8 @@ int main(int argc, char** argv) {
                      dir + "/serial.txt", "--log", dir + "/trace.jsonl"}))
         return 1;
 
+    const std::vector<double> gaps = RestartGaps(loop.Pid(), sim.PtyPath(), kGapWatch);
+
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> arrival(0, kLatestArrivalMs);
     std::vector<double> beyond;
@@ -173,5 +215,13 @@ int main(int argc, char** argv) {
                 kTargetMs);
     std::printf("  answer -> writing attempt began, worst  %8.1f ms   (0: already under way)\n",
                 *std::max_element(waits.begin(), waits.end()));
+    std::printf("  no board: gaps between attempts (ms):");
+    for (double g : gaps) std::printf(" %.1f", g);
+    std::printf("\n");
+    if (!gaps.empty())
+        std::printf(
+            "  no board: port closed -> next attempt opens it, worst of %zu  %6.1f ms   "
+            "(the most the loop adds; target < %.0f ms)\n",
+            gaps.size(), *std::max_element(gaps.begin(), gaps.end()), kTargetMs);
     return 0;
 }

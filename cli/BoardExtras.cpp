@@ -44,12 +44,13 @@ void BoardExtras::OnConnected(AdapterJob& job) {
     JobSerial& s = serials_[&job];
     uint64_t number = 0;
     std::string error;
-    if (broken_) {
-        s.refusal = "not written: the serial number counter could not be updated before";
+    if (Broken()) {
+        s.refusal = "not written: " + stop_;
     } else if (!counter_->Take(SerialLimit(options_.serial), number, error)) {
-        s.refusal = "not written: " + error;
         if (error.find("does not fit") != std::string::npos)
-            s.refusal += " in " + SerialFieldText(options_.serial);
+            error += " in " + SerialFieldText(options_.serial);
+        s.refusal = "not written: " + error;
+        stop_ = error;
     } else {
         s.number = number;
         StampSerial(number, options_.serial, job.MutableImage().data);
@@ -60,9 +61,9 @@ void BoardExtras::OnConnected(AdapterJob& job) {
     job.MutableImage().validLength = 0;
 }
 
-void BoardExtras::Problem(const std::string& text) {
-    std::fprintf(stderr, "zelkor-cli: %s\n", text.c_str());
-    broken_ = true;
+void BoardExtras::Stop(const std::string& why) {
+    std::fprintf(stderr, "zelkor-cli: %s\n", why.c_str());
+    if (stop_.empty()) stop_ = why;
 }
 
 uint32_t BoardExtras::WrittenBytes(const AdapterJob& job, const AdapterReport& report) {
@@ -93,14 +94,16 @@ void BoardExtras::Finish(const AdapterJob& job, AdapterReport& report, uint32_t 
                     // The board holds the number but the counter does not know: stop before
                     // another board could get it too.
                     report.exitCode = kExitFile;
-                    report.detail +=
-                        ", serial number " + std::to_string(*s.number) + ", but " + error;
-                    broken_ = true;
+                    report.detail += ", serial number " + std::to_string(*s.number) + ", but " +
+                                     error + "; the counter must be moved past " +
+                                     std::to_string(*s.number) + " by hand";
+                    if (stop_.empty()) stop_ = error;
                 }
             } else if (counter_->Release(*s.number, error)) {
                 report.detail += " (serial number " + std::to_string(*s.number) + " not used)";
             } else {
-                Problem(error);
+                // Not fatal: the reservation is dropped once this process has ended.
+                std::fprintf(stderr, "zelkor-cli: %s\n", error.c_str());
             }
         }
     }
@@ -128,7 +131,7 @@ void BoardExtras::Finish(const AdapterJob& job, AdapterReport& report, uint32_t 
     e.board = board;
     std::string error;
     if (!log_.Append(e, error)) {
-        Problem(error);
+        Stop(error);
         report.exitCode = std::max(report.exitCode, static_cast<int>(kExitFile));
     }
 }

@@ -32,8 +32,9 @@ class BoardExtras {
     void Finish(const AdapterJob& job, AdapterReport& report, uint32_t board = 0);
     // Forgets a job that met no board (it took no number).
     void Drop(const AdapterJob& job) { serials_.erase(&job); }
-    // Set once the counter or the log could not be updated: no further board may be written.
-    bool Broken() const { return broken_; }
+    // Set once the counter ran out of numbers that fit, or the counter or the log could not be
+    // updated: no further board may be written.
+    bool Broken() const { return !stop_.empty(); }
 
     // The bytes the adapter acknowledged: whole 16-byte blocks from the worker's progress, or
     // the bytes before the first wrong echo.
@@ -45,14 +46,14 @@ class BoardExtras {
         std::string refusal;  // why the job got no number: its write was stopped before data
     };
     void OnConnected(AdapterJob& job);
-    void Problem(const std::string& text);
+    void Stop(const std::string& why);
 
     const CliOptions& options_;
     std::unique_ptr<SerialCounter> counter_;
     TraceLog log_;
     std::map<const AdapterJob*, JobSerial> serials_;
     std::map<std::string, std::string> usbSerials_;
-    bool broken_ = false;
+    std::string stop_;  // why no further board may be written
 };
 
 }  // namespace cli

@@ -317,6 +317,38 @@ TEST_F(LineRealtimeTest, SerialNumbersAreUniqueAcrossAdaptersAndProcesses) {
     EXPECT_EQ(Lines(ReadText(Path("trace.jsonl"))).size(), 6u);
 }
 
+TEST_F(LineRealtimeTest, ANumberThatRunsOutDuringARunIsRefusedBeforeItsBoardGetsAByte) {
+    const std::string a = StartSim(Pattern(3));
+    const std::string b = StartSim(Pattern(3));
+    WriteFile(Path("image.bin"), Pattern(7));
+    std::ofstream(Path("serial.txt")) << "255\n";  // the last number one byte holds
+    EXPECT_EQ(cli.Run({"write", Path("image.bin"), "--port", a, "--port", b, "--baud", "115200",
+                       "--serial-at", "0x1E05", "--serial-size", "1", "--serial-file",
+                       Path("serial.txt"), "--log", Path("trace.jsonl"), "--json"}),
+              6)
+        << cli.Err();
+    auto objects = JsonLines(cli.Out());
+    ASSERT_EQ(objects.size(), 2u) << cli.Out();
+    // Whichever board connected first got 255; the other got nothing written.
+    const int got = objects[0]["exit_code"].toInt() == 0 ? 0 : 1;
+    const int refused = 1 - got;
+    EXPECT_EQ(objects[got]["serial"].toInt(), 255);
+    EXPECT_EQ(objects[refused]["result"].toString(), "file-error");
+    EXPECT_FALSE(objects[refused].contains("serial"));
+    EXPECT_EQ(objects[refused]["detail"].toString(),
+              "not written: the next serial number 256 does not fit in 1 byte, little-endian");
+    EXPECT_EQ(ReadFile(EepromFile(got))[5], 255);
+    EXPECT_EQ(ReadFile(EepromFile(refused)), Pattern(3));
+    auto lines = JsonLines(ReadText(Path("trace.jsonl")));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& l : lines) {
+        if (l["result"].toString() == "file-error") {
+            EXPECT_EQ(l["written_bytes"].toInt(), 0);
+        }
+    }
+    EXPECT_EQ(ReadText(Path("serial.txt")), "256\n");
+}
+
 TEST_F(LineRealtimeTest, ProblemsWithTheCounterOrTheLogEndTheRunBeforeAnyPortOpens) {
     WriteFile(Path("image.bin"), Pattern(7));
     std::ofstream(Path("full.txt")) << "256\n";
