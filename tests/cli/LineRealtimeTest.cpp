@@ -371,7 +371,8 @@ TEST_F(LineRealtimeTest, ProblemsWithTheCounterOrTheLogEndTheRunBeforeAnyPortOpe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         // The port does not exist: opening it would end the run with 2.
-        std::vector<std::string> args{"write", Path("image.bin"), "--port", Path("no-such-tty")};
+        std::vector<std::string> args{"write",  Path("image.bin"), "--port", Path("no-such-tty"),
+                                      "--baud", "115200"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         EXPECT_EQ(cli.Run(args), 6);
         EXPECT_TRUE(Contains(cli.Err(), c.error)) << cli.Err();
