@@ -44,12 +44,12 @@ constexpr int kBaud = 115200;
 constexpr int kBoards = 12;
 constexpr int kProbes = 5;
 constexpr double kTargetMs = 150;
-// Long enough for the loop to see a board gone (a probe under way plus a whole empty one).
+// Long enough for the loop to see a board gone (the probe under way plus one that gets nothing).
 constexpr auto kAway = std::chrono::seconds(9);
-// Boards arrive anywhere in a probe cycle of about 4 s.
+// Boards arrive at any moment over a few attempts (one without a board takes under 2 s).
 constexpr int kLatestArrivalMs = 4500;
 constexpr int kWaitMs = 30000;
-// Long enough for a few attempts without a board (about 4 s each).
+// Long enough for several attempts without a board (under 2 s each).
 constexpr auto kGapWatch = std::chrono::seconds(14);
 
 std::string Slurp(const std::string& path) {

@@ -24,8 +24,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-// A board that has left is noticed once a probe gets no answer at all: up to one probe under
-// way plus one whole probe with its 3 s wait for the ready byte.
+// A board that has left is noticed once a probe gets no answer at all: the probe under way
+// plus one that gets nothing take about 3 s; the rest is room for a busy machine.
 constexpr auto kBoardAway = 9s;
 constexpr int kEventMs = 45000;
 constexpr int kExitMs = 30000;
