@@ -131,7 +131,9 @@ void BoardExtras::Finish(const AdapterJob& job, AdapterReport& report, uint32_t 
     e.board = board;
     std::string error;
     if (!log_.Append(e, error)) {
+        // A board without its record is not done: it counts as failed, and no other follows.
         Stop(error);
+        report.detail += ", but " + error;
         report.exitCode = std::max(report.exitCode, static_cast<int>(kExitFile));
     }
 }

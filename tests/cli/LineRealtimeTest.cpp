@@ -269,6 +269,24 @@ TEST_F(LineRealtimeTest, CtrlCInALoopLetsTheBoardUnderWayFinish) {
     EXPECT_TRUE(Contains(cli.Out(), "1 board: 1 ok, 0 failed")) << cli.Out();
 }
 
+TEST_F(LineRealtimeTest, ALoopWhoseLogLineCannotBeWrittenStopsTakingBoards) {
+    const std::string pty = StartSim(Pattern(3));
+    WriteFile(Path("image.bin"), Pattern(7));
+    // Opens for appending, but every write fails.
+    EXPECT_EQ(cli.Run({"write", Path("image.bin"), "--loop", "--port", pty, "--baud", "115200",
+                       "--log", "/dev/full"},
+                      kExitMs),
+              6)
+        << cli.Err();
+    EXPECT_TRUE(Contains(cli.Err(), "cannot append to the log /dev/full: No space left on device"))
+        << cli.Err();
+    // The board was written, but without its record it is not done.
+    EXPECT_EQ(ReadFile(EepromFile(0)), Pattern(7));
+    EXPECT_TRUE(Contains(cli.Err(), pty + ": board 1: EEPROM write OK, but cannot append"))
+        << cli.Err();
+    EXPECT_TRUE(Contains(cli.Out(), "1 board: 0 ok, 1 failed")) << cli.Out();
+}
+
 TEST_F(LineRealtimeTest, ALoopReadSavesEveryBoardToItsOwnFile) {
     const std::string pty = StartSim(Pattern(9));
     const std::string log = Path("trace.jsonl");
