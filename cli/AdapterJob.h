@@ -49,6 +49,9 @@ class AdapterJob {
     // After Finished: the worker's result and what it read.
     int32_t Result() const { return result_; }
     const image::EepromImage& Image() const { return image_; }
+    // Before Start, or while the worker waits in a post (from the consumer): the image the
+    // worker is to send.
+    image::EepromImage& MutableImage() { return image_; }
     // After Finished: the connect step that got no (or a wrong) answer, if one did.
     const devlink::ConnectFailure& Failure() const { return failure_; }
     double DurationMs() const;

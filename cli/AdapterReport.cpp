@@ -42,6 +42,8 @@ std::string AdapterReport::ToJson() const {
         {"first_mismatches", list},
     };
     if (!file.empty()) object.insert("file", Text(file));
+    if (serial) object.insert("serial", static_cast<qint64>(*serial));
+    if (board > 0) object.insert("board", static_cast<qint64>(board));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct AdapterReport {
     double durationMs = 0;
     uint32_t mismatchCount = 0;
     std::vector<Mismatch> mismatches;  // the first kListedMismatches of them
+    std::optional<uint64_t> serial;    // the serial number stamped into a write's image
+    uint32_t board = 0;                // the running count of boards in loop mode; 0 otherwise
 
     // One JSON object on one line. Its keys are an interface: change them only with a note in
     // the README.

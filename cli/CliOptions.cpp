@@ -38,6 +38,18 @@ const char kUsage[] =
     "  --json              print one JSON object per adapter (per device for 'ports') on\n"
     "                      standard output instead of text\n"
     "  --quiet             print nothing but errors\n"
+    "  --loop              (read, write, verify) board after board: wait for a board, run,\n"
+    "                      report, wait until it is gone; Ctrl+C ends after the board\n"
+    "                      under way. A read saves each board as FILE-<count>.<ext>\n"
+    "  --log FILE          append one JSON line per board to FILE (traceability log)\n"
+    "  --serial-at ADDR    (write) stamp a serial number into each board's image at ADDR:\n"
+    "                      image offset 0-511 or EEPROM address 0x1E00-0x1FFF\n"
+    "  --serial-size N     the field's size, 1-8 bytes (default 4)\n"
+    "  --serial-format F   le, be (binary), bcd or ascii (decimal digits); default le\n"
+    "  --serial-file PATH  the counter holding the next number; advanced only when a\n"
+    "                      write succeeded\n"
+    "  --serial-start N    the first number of a counter file that does not exist yet\n"
+    "                      (default 1)\n"
     "  --help              show this text\n"
     "\n"
     "Files: a name ending in .hex (or .ihex, .ihx) is Intel HEX, anything else raw bytes.\n"
@@ -68,6 +80,25 @@ bool ParseHexBase(const std::string& text, uint32_t& base) {
     // The whole EEPROM must fit below 4 GiB.
     if (v > 0xFFFFFFFFull - (image::EepromImage::kSize - 1)) return false;
     base = static_cast<uint32_t>(v);
+    return true;
+}
+
+// Loop mode, serial numbers and the log only where they mean something.
+bool CheckLineOptions(const CliOptions& options, std::string& error) {
+    const Command c = options.command;
+    if (options.loop && c != Command::Read && c != Command::Write && c != Command::Verify) {
+        error = "--loop works with read, write and verify";
+        return false;
+    }
+    if (!options.logFile.empty() && c == Command::Ports) {
+        error = "--log does not work with ports";
+        return false;
+    }
+    if (!CheckSerialOptions(options.serial, error)) return false;
+    if (options.serial.enabled && c != Command::Write) {
+        error = "--serial-at works with write only";
+        return false;
+    }
     return true;
 }
 
@@ -169,6 +200,19 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
         } else if (arg == "--quiet" || arg == "-q") {
             if (!noValue()) return std::nullopt;
             options.quiet = true;
+        } else if (arg == "--loop") {
+            if (!noValue()) return std::nullopt;
+            options.loop = true;
+        } else if (arg == "--log") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = "--log needs a file name";
+                return std::nullopt;
+            }
+            options.logFile = value;
+        } else if (IsSerialOption(arg)) {
+            if (!takeValue() || !ParseSerialOption(arg, value, options.serial, error))
+                return std::nullopt;
         } else if (arg == "--") {
             for (++i; i < args.size(); ++i) positional.push_back(args[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -216,6 +260,7 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
             return std::nullopt;
         }
     }
+    if (!CheckLineOptions(options, error)) return std::nullopt;
     return options;
 }
 

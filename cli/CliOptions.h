@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/SerialStamp.h"
+
 namespace cli {
 
 enum class Command { Help, Read, Write, Verify, Ports, Probe };
@@ -19,6 +21,10 @@ struct CliOptions {
     bool json = false;
     bool quiet = false;
     uint32_t hexBase = 0;  // target address of image byte 0 in Intel HEX files
+    // Production line: board after board, a serial number each, a traceability log.
+    bool loop = false;
+    std::string logFile;
+    SerialOptions serial;
 };
 
 // Parses the arguments after the program name. Empty with `error` filled for a usage error.

@@ -23,6 +23,7 @@ void ConsoleConsumer::SetStatusText(uint32_t, const char* text) {
     if (std::strcmp(text, kConnectedText) == 0) {
         connected_ = true;
         blocksDone_ = 0;
+        if (onConnected) onConnected();
     }
     changed_ = true;
 }

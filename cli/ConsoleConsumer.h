@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/WorkerMailbox.h"
@@ -26,6 +27,10 @@ class ConsoleConsumer : public devlink::MailboxExecutor, public platform::Progre
     const std::string& MessageCaption() const { return messageCaption_; }
     // Raised by every request; the progress line clears it when it draws.
     bool TakeChanged();
+
+    // Called when the adapter has confirmed the link, while the worker waits for the report
+    // to be served: whatever it changes in the job is in place before the transfer starts.
+    std::function<void()> onConnected;
 
     // MailboxExecutor
     void SetStatusText(uint32_t controlId, const char* text) override;

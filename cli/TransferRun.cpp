@@ -9,8 +9,10 @@
 
 #include "cli/AdapterJob.h"
 #include "cli/AdapterReport.h"
+#include "cli/BoardExtras.h"
 #include "cli/ExitCode.h"
 #include "cli/Interrupt.h"
+#include "cli/LoopRun.h"
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
@@ -248,6 +250,14 @@ int RunTransfer(const CliOptions& options) {
         }
     }
 
+    // The log and the serial number counter too.
+    BoardExtras extras(options);
+    if (!extras.Prepare(error)) {
+        PrintError(error);
+        return kExitFile;
+    }
+    if (options.loop) return RunLoop(options, *ports, baudText, baud, fileImage, extras);
+
     Interrupt::Install();
     if (Interrupt::Requested()) return kExitInterrupted;
 
@@ -256,6 +266,7 @@ int RunTransfer(const CliOptions& options) {
     for (const PortChoice& port : *ports) {
         jobs.push_back(std::make_unique<AdapterJob>(port, WorkerOperation(options.command),
                                                     baudText, options.wpo, fileImage));
+        extras.Arm(*jobs.back());
     }
     ProgressLines progress(stderr, !options.quiet, CommandName(options.command));
     for (auto& job : jobs) job->Start([&waker] { waker.Wake(); });
@@ -266,6 +277,7 @@ int RunTransfer(const CliOptions& options) {
     int exitCode = kExitOk;
     for (const auto& job : jobs) {
         reports.push_back(Report(options, *job, baud, fileImage, readPath(job->Port())));
+        extras.Finish(*job, reports.back());
         PrintReport(options, reports.back());
         exitCode = std::max(exitCode, reports.back().exitCode);
     }
@@ -273,6 +285,19 @@ int RunTransfer(const CliOptions& options) {
         std::printf("\n%s", SummaryTable(reports).c_str());
     std::fflush(stdout);
     return Interrupt::Requested() ? kExitInterrupted : exitCode;
+}
+
+char WorkerOperationFor(Command command) {
+    return WorkerOperation(command);
+}
+
+AdapterReport ReportFor(const CliOptions& options, const AdapterJob& job, uint32_t baud,
+                        const image::ImageBytes& fileImage, const std::string& readPath) {
+    return Report(options, job, baud, fileImage, readPath);
+}
+
+void PrintReportFor(const CliOptions& options, const AdapterReport& report) {
+    PrintReport(options, report);
 }
 
 }  // namespace cli

@@ -16,6 +16,8 @@ class CliProcess {
 
     // Starts the tool; its standard output and error go to files read by Wait.
     bool Start(const std::vector<std::string>& args);
+    // The running tool's process id; -1 when none runs.
+    pid_t Pid() const { return pid_; }
     // Sends a signal to the running tool.
     void Signal(int signal) const;
     // Waits at most timeoutMs for the exit. The exit status (128 + n for a signal), or -1 on

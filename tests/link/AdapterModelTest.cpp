@@ -86,3 +86,28 @@ TEST(AdapterModelTest, WriteTimeDelaysTheEcho) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AdapterModelTest, ATargetTakenAwayAnswersNothingUntilItIsBack) {
+    AdapterModel m({}, Timing{200'000, 800'000});
+    m.HostPending(1, 0);
+    Send(m, {'*', 'R'}, 0);
+    m.SetTargetPresent(false, 10);
+    // What was under way is gone with it, and nothing answers: no ready byte, no reply.
+    EXPECT_TRUE(Drain(m, 10).empty());
+    m.HostPending(0, 20);
+    Send(m, {0xFF, 0xAA, 0x85}, 30);
+    EXPECT_TRUE(Drain(m, 5'000'000).empty());
+    // Back: a ready byte a gap later, then the handshake as usual; the EEPROM kept its bytes.
+    m.Eeprom()[0] = 0x42;
+    m.SetTargetPresent(true, 6'000'000);
+    EXPECT_TRUE(Drain(m, 6'199'999).empty());
+    EXPECT_EQ(Drain(m, 6'200'000), std::vector<uint8_t>{AdapterModel::kReadyByte});
+    m.HostPending(0, 6'200'001);
+    Send(m, {0xFF, 0xAA, 0x85}, 6'200'010);
+    EXPECT_EQ(Drain(m, 6'200'010), std::vector<uint8_t>{0xA5});
+    EXPECT_EQ(m.Eeprom()[0], 0x42);
+}
+
+}  // namespace

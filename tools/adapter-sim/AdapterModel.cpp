@@ -42,6 +42,12 @@ void AdapterModel::SetDtr(bool on, uint64_t nowUs) {
     dtr_ = on;
 }
 
+void AdapterModel::SetTargetPresent(bool present, uint64_t nowUs) {
+    if (present && !targetPresent_) PowerOn(nowUs);
+    if (!present) Reset(nowUs);
+    targetPresent_ = present;
+}
+
 void AdapterModel::HostPending(size_t count, uint64_t nowUs) {
     if (count > 0) {
         drainedSinceUs_.reset();
@@ -102,6 +108,7 @@ void AdapterModel::Command(uint64_t nowUs) {
     } else if (command_ == kWriteCommand) {
         mode_ = Mode::Writing;
         writeIndex_ = 0;
+        ++writesStarted_;
     } else {
         return;  // not complete yet
     }
@@ -127,7 +134,7 @@ void AdapterModel::WriteByte(uint8_t byte, uint64_t nowUs) {
 }
 
 void AdapterModel::HostByte(uint8_t byte, uint64_t nowUs) {
-    if (faults_.silent || disconnected_) return;
+    if (faults_.silent || disconnected_ || !targetPresent_) return;
     // A host quiet for long has given up on whatever was under way.
     if (busy_ && !Busy(nowUs)) {
         command_.clear();
@@ -145,7 +152,7 @@ void AdapterModel::HostByte(uint8_t byte, uint64_t nowUs) {
 }
 
 std::optional<uint64_t> AdapterModel::NextDue(uint64_t nowUs) {
-    if (disconnected_ || faults_.silent) return std::nullopt;
+    if (disconnected_ || faults_.silent || !targetPresent_) return std::nullopt;
     if (!out_.empty()) return out_.front().dueUs;
     if (Busy(nowUs)) {
         // The ready byte can come once the command has timed out, unless the host sends.

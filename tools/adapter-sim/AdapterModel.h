@@ -52,6 +52,11 @@ class AdapterModel {
     void PowerOn(uint64_t nowUs);
     // DTR going low resets the adapter: whatever it was doing and sending is dropped.
     void SetDtr(bool on, uint64_t nowUs);
+    // The target board leaves the adapter or comes back. Without a target the adapter answers
+    // nothing, not even the ready byte; a target put back starts it afresh (its EEPROM keeps
+    // what it holds).
+    void SetTargetPresent(bool present, uint64_t nowUs);
+    bool TargetPresent() const { return targetPresent_; }
     // A byte from the host has arrived completely.
     void HostByte(uint8_t byte, uint64_t nowUs);
     // How many bytes sent by the adapter the host has not read yet.
@@ -72,6 +77,8 @@ class AdapterModel {
     // A "*W" transfer has stored all 512 bytes since the last ClearWriteComplete.
     bool WriteComplete() const { return writeComplete_; }
     void ClearWriteComplete() { writeComplete_ = false; }
+    // How many "*W" commands have begun.
+    uint64_t WritesStarted() const { return writesStarted_; }
 
   private:
     struct Out {
@@ -103,6 +110,8 @@ class AdapterModel {
     bool disconnected_ = false;
     bool changed_ = false;
     bool writeComplete_ = false;
+    bool targetPresent_ = true;
+    uint64_t writesStarted_ = 0;
 };
 
 }  // namespace adaptersim

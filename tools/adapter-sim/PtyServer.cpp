@@ -73,6 +73,7 @@ PtyServer::PtyServer(AdapterModel& model, std::string eepromFile)
     : model_(model), eepromFile_(std::move(eepromFile)) {}
 
 PtyServer::~PtyServer() {
+    if (events_ >= 0) close(events_);
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
 }
@@ -101,6 +102,25 @@ bool PtyServer::Create() {
     cfsetospeed(&tio, B9600);
     tcsetattr(slave_, TCSANOW, &tio);
     return true;
+}
+
+bool PtyServer::OpenEventLog(const std::string& path) {
+    events_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (events_ < 0) {
+        std::fprintf(stderr, "adapter-sim: cannot open %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void PtyServer::Event(const char* name, uint64_t atUs) {
+    if (events_ < 0) return;
+    char line[80];
+    const int n =
+        std::snprintf(line, sizeof line, "%s %llu\n", name, static_cast<unsigned long long>(atUs));
+    // One write per line, so that a reader never sees half of one.
+    if (write(events_, line, static_cast<size_t>(n)) != n) return;
 }
 
 bool PtyServer::Save() {
@@ -139,6 +159,8 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
     uint64_t toAdapterFreeUs = 0;
     uint64_t toHostFreeUs = 0;
     uint64_t lastChangeUs = 0;
+    uint64_t writesSeen = 0;
+    bool awaitingAnswer = false;
     model_.PowerOn(NowUs());
 
     while (!stop.load()) {
@@ -159,7 +181,19 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
                 lastChangeUs = now;
             }
         }
+        if (targetWanted_ != nullptr && targetWanted_->load() != model_.TargetPresent()) {
+            const bool present = targetWanted_->load();
+            model_.SetTargetPresent(present, now);
+            if (!present) toHost.clear();  // what is still on its way is lost with the target
+            awaitingAnswer = present;
+            Event(present ? "target-back" : "target-away", now);
+        }
+        if (model_.WritesStarted() != writesSeen) {
+            writesSeen = model_.WritesStarted();
+            Event("write-start", now);
+        }
         if (model_.WriteComplete()) {
+            Event("write-done", now);
             // Saved before the last echo goes out, so the file is complete once the program
             // has seen the transfer succeed.
             model_.ClearWriteComplete();
@@ -183,6 +217,8 @@ int PtyServer::Run(const std::atomic<bool>& stop) {
                     model_.Take(std::max(start, now), byte)) {
                     toHostFreeUs = start + CharUs(baud);
                     toHost.push_back({byte, toHostFreeUs});
+                    if (awaitingAnswer) Event("answer", toHostFreeUs);
+                    awaitingAnswer = false;
                 }
             }
         }

@@ -14,9 +14,17 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> targetPresent{true};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int) {
     stopRequested.store(true);
+}
+
+// A production line swaps boards on one adapter: SIGUSR1 takes the target away, SIGUSR2 puts
+// it back.
+void OnTargetSignal(int signal) {
+    targetPresent.store(signal == SIGUSR2);
 }
 
 const char kHelp[] =
@@ -25,7 +33,9 @@ const char kHelp[] =
     "Serves a simulated EEPROM programming adapter on a pseudo-terminal. The first line on\n"
     "standard output is the terminal's path; point a port at it (settings file, section\n"
     "[PORTS], e.g. COM1=/dev/pts/3). Bytes are paced at the baud rate the program sets.\n"
-    "Stops on SIGTERM or SIGINT, saving the EEPROM first.\n"
+    "Stops on SIGTERM or SIGINT, saving the EEPROM first. SIGUSR1 takes the target board\n"
+    "away (the adapter then answers nothing, not even its ready byte); SIGUSR2 puts it back\n"
+    "(its EEPROM keeps what it held).\n"
     "\n"
     "Options:\n"
     "  --eeprom FILE            load the 512-byte EEPROM from FILE (a shorter file fills\n"
@@ -46,6 +56,10 @@ const char kHelp[] =
     "  --write-time-us N        time to write one EEPROM byte before its echo (default 0)\n"
     "  --ready-gap-ms N         pause between the host taking the ready byte and the next\n"
     "                           one (default 200)\n"
+    "  --no-target              start with the target away (SIGUSR2 puts it in)\n"
+    "  --events FILE            append one line per event with its steady-clock time in\n"
+    "                           microseconds: target-away, target-back, answer (the first\n"
+    "                           byte after the target came back), write-start, write-done\n"
     "  --help                   show this text\n";
 
 bool ParseCount(const char* text, int& value) {
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
     adaptersim::Faults faults;
     adaptersim::Timing timing;
     std::string eepromFile;
+    std::string eventFile;
 
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -93,6 +108,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (opt == "--silent") {
             faults.silent = true;
+        } else if (opt == "--no-target") {
+            targetPresent.store(false);
+        } else if (opt == "--events") {
+            const char* v = value();
+            if (!v) return Usage("--events needs a file");
+            eventFile = v;
         } else if (opt == "--never-quiet") {
             faults.neverQuiet = true;
         } else if (opt == "--eeprom") {
@@ -136,12 +157,17 @@ int main(int argc, char** argv) {
     adaptersim::PtyServer server(model, eepromFile);
     if (!server.Create()) return 1;
     if (created && !server.Save()) return 1;
+    if (!eventFile.empty() && !server.OpenEventLog(eventFile)) return 1;
+    server.FollowTarget(&targetPresent);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = OnTargetSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
+    sigaction(SIGUSR2, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     std::printf("%s\n", server.SlavePath().c_str());
