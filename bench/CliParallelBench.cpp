@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
                     singleMs / floorMs, floorMs);
     }
     sims.clear();
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -205,7 +206,10 @@ int main(int argc, char** argv) {
     loop.Signal(SIGTERM);
     loop.Wait(kWaitMs);
     sim.Stop();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     const double worst = *std::max_element(beyond.begin(), beyond.end());
     std::printf("\nloop: board answering -> write starting, beyond the connect sequence\n");

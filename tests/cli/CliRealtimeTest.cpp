@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,7 +68,10 @@ class CliRealtimeTest : public ::testing::Test {
     }
     void TearDown() override {
         sims.clear();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     }
 
     // Starts a simulated adapter whose EEPROM file holds `eeprom`; returns its pty path.
@@ -135,10 +139,7 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
          {"--wrong-echo-at-byte", "17"},
          5,
          "Verify failed ! [addr: 1E11, buff: 7C, eeprom: 83]"},
-        {"read",
-         {"--silent"},
-         3,
-         "no answer from the adapter: no ready byte after reset"},
+        {"read", {"--silent"}, 3, "no answer from the adapter: no ready byte after reset"},
         {"probe",
          {"--confirm-reply", "swapped"},
          3,

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -111,7 +112,10 @@ class LineRealtimeTest : public ::testing::Test {
     }
     void TearDown() override {
         sims.clear();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     }
 
     // A simulated adapter whose EEPROM holds `eeprom`, logging its events; returns its pty.

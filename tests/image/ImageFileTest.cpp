@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdio>
 #include <fstream>
@@ -17,7 +18,12 @@ class CliImageFileTest : public ::testing::Test {
         char pattern[] = "/tmp/zelkor-cli-image-XXXXXX";
         dir_ = mkdtemp(pattern);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
 
     std::string Put(const std::string& name, const std::string& bytes) {
         std::string path = dir_ + "/" + name;
