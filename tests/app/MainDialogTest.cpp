@@ -721,3 +721,35 @@ TEST_F(MainDialogTest, TheFileDialogWritesNothingBesideTheSettingsFile) {
     EXPECT_EQ(shownFolder, QDir(dir.path()).absolutePath());
     EXPECT_FALSE(QFileInfo::exists(qtOwn));
 }
+
+// Under a dark palette the link and the frame around the port buttons take the palette's
+// colours (black and pure blue would vanish on near-black). The picture shows the window so.
+TEST_F(MainDialogTest, UnderADarkPaletteTheLinkAndThePortFrameStayReadable) {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 40));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(225, 225, 225));
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    QApplication::setPalette(dark);
+    QColor frame, link;
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        for (QFrame* f : d.findChildren<QFrame*>()) {
+            if (QLatin1String(f->metaObject()->className()) == "QFrame" &&
+                f->frameShape() == QFrame::Box)
+                frame = f->palette().color(QPalette::WindowText);
+        }
+        QLabel* label = d.ItemAs<QLabel>(res::IDC_WEBLINK_MAIN);
+        QImage picture = d.grab().toImage();  // paints the link, which takes its colour
+        link = label->palette().color(QPalette::WindowText);
+        QDir().mkpath(ZELKOR_ARTIFACTS);
+        picture = d.grab().toImage();
+        picture.save(QStringLiteral(ZELKOR_ARTIFACTS) + "/main-window-dark.png");
+        Click(d, res::IDC_EXIT);
+    });
+    QApplication::setPalette(before);
+    EXPECT_EQ(frame, dark.color(QPalette::Text));
+    EXPECT_EQ(link, dark.color(QPalette::Link));
+}
