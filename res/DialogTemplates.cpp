@@ -116,10 +116,9 @@ DialogTemplate BuildAbout() {
     v.push_back(MakeItem(-1, ItemKind::Icon, QString::number(IDI_APP), SS_ICON, 11, 17, 20, 20));
     v.push_back(MakeItem(-1, ItemKind::Static, QStringLiteral("ZELKOR programmer"), SS_NOPREFIX, 40,
                          8, 136, 8));
-    v.push_back(
-        MakeItem(-1, ItemKind::Static,
-                 QStringLiteral("Version %1, (C) 2026 the ZELKOR developers").arg(ProductVersion()),
-                 SS_NOPREFIX, 40, 19, 136, 8));
+    v.push_back(MakeItem(-1, ItemKind::Static,
+                         QStringLiteral("Version %1, (C) 2026 ZELKOR team").arg(ProductVersion()),
+                         SS_NOPREFIX, 40, 19, 136, 8));
     v.push_back(MakeItem(IDC_ABOUT_OK, ItemKind::DefPushButton, QStringLiteral("OK"),
                          WS_GROUP | WS_TABSTOP, 140, 44, 36, 14));
     v.push_back(
