@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -587,13 +588,24 @@ TEST_F(MainDialogTest, AnAdapterThatDoesNotAnswerIsReportedAfterTheTransfer) {
 TEST_F(MainDialogTest, TheHexEditorWritesAtTheDialogFontSize) {
     app::ProgrammerApp program;
     int editorPoints = -1, dialogPoints = -2;
+    bool rowsScrollSideways = true;
     RunProgram(program, [&](app::MainDialog& d) {
         editorPoints = d.HexEdit().OnGetFont()->ToQFont().pointSize();
         dialogPoints = d.font().pointSize();
+        // All 16 bytes of a row and their characters fit: no horizontal scroll bar.
+        auto* editor = qobject_cast<QAbstractScrollArea*>(d.Item(res::IDC_HEXEDIT));
+        if (editor) rowsScrollSideways = editor->horizontalScrollBar()->isVisible();
+        // The picture tells which desktop theme it was taken under (run under X with
+        // XDG_CURRENT_DESKTOP=GNOME by the x11 tests).
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
+        QDir().mkpath(ZELKOR_ARTIFACTS);
+        d.grab().save(QStringLiteral(ZELKOR_ARTIFACTS "/main-window-font-%1.png")
+                          .arg(desktop.isEmpty() ? QStringLiteral("plain") : desktop));
         Click(d, res::IDC_EXIT);
     });
     EXPECT_EQ(dialogPoints, 8);
     EXPECT_EQ(editorPoints, dialogPoints);
+    EXPECT_FALSE(rowsScrollSideways);
 }
 
 // Both file dialogs start in the current image's folder; with no image, in the folder last used.
