@@ -95,11 +95,11 @@ bool TransferDialog::OnInitDialog() {
     // runs; a cancel left over from the last transfer is dropped here.
     flags_.cancelRequested.store(0, kRelease);
     flags_.workerRunning.store(1, kRelease);
-    failure_ = {};
+    *failure_ = {};
     TransferContext context{settings_, image_, port_,     mailbox_,
-                            flags_,    clock_, &progress, &failure_};
+                            flags_,    clock_, &progress, failure_.get()};
     try {
-        std::thread([worker = worker_, context, &flags = flags_] {
+        std::thread([worker = worker_, context, &flags = flags_, failure = failure_] {
             try {
                 worker(context);
             } catch (...) {
@@ -145,11 +145,11 @@ void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint3
     QString body = FromWorker(text);
     // The port did not open: say which device and why under the box's own line. The worker
     // recorded the reason before it posted this box.
-    if (failure_.openResult != 0) {
+    if (failure_->openResult != 0) {
         body +=
             QLatin1Char('\n') + app::PortOpenFailureLine(TextToInt(settings_.portNumber),
                                                          QString::fromStdString(settings_.baudRate),
-                                                         failure_.openResult);
+                                                         failure_->openResult);
     }
     platform::MessageBox(this, body, FromWorker(caption), flags);
 }
@@ -157,7 +157,7 @@ void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint3
 QString TransferDialog::NoAnswerText() const {
     // Read only after the worker ended: it wrote the failure before clearing its running flag.
     if (!startedWorker_ || cancelGiven_ || flags_.workerRunning.load(kAcquire)) return {};
-    const std::string step = ConnectFailureText(failure_);
+    const std::string step = ConnectFailureText(*failure_);
     if (step.empty()) return {};
     const int n = TextToInt(settings_.portNumber);
     const QString device = n >= 1 && n <= 4 ? PortMap::DeviceForNumber(n) : QString();

@@ -77,8 +77,9 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     WorkerFlags& flags_;
     bool startedWorker_ = false;
     bool cancelGiven_ = false;
-    // Filled by the worker before it ends (and before its "Can't open COM" box).
-    ConnectFailure failure_;
+    // Filled by the worker before it ends (and before its "Can't open COM" box). Shared with
+    // the worker's thread, so that a worker outliving its dialog never writes into freed memory.
+    std::shared_ptr<ConnectFailure> failure_ = std::make_shared<ConnectFailure>();
     bool ownsPostHook_ = false;
     std::shared_ptr<PostRelay> relay_;
 };
