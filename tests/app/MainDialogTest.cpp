@@ -28,6 +28,7 @@
 #endif
 
 #include "image/RawImageFile.h"
+#include "link/WorkerFlags.h"
 #include "platform/Font.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
@@ -581,6 +582,38 @@ TEST_F(MainDialogTest, AnAdapterThatDoesNotAnswerIsReportedAfterTheTransfer) {
               "No answer from the adapter on COM1 (" + pty + "): no ready byte after reset");
     EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
     EXPECT_EQ(boxes.boxes[0].flags, static_cast<uint32_t>(platform::MB_ICONSTOP));
+}
+#endif
+
+#ifdef __linux__
+// A quit signal during a transfer: the transfer is cancelled (silently), then every dialog
+// ends and the settings are written as after EXIT.
+TEST_F(MainDialogTest, AQuitDuringATransferCancelsItAndWritesTheSettings) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    storage::IniFile ini = apptest::ReadStore();
+    ini.SetValue("PORTS", "COM1", QString::fromLocal8Bit(name));
+    apptest::WriteStoreText(ini.Text());
+    bool transferReturned = false;
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Type(d, res::IDC_BAUD, "4800");
+        // While the transfer dialog waits for the adapter, as a signal would.
+        QTimer::singleShot(300, [] { app::QuitAsOnExit(); });
+        Click(d, res::IDC_EE_READ);
+        transferReturned = true;
+    });
+    close(slave);
+    close(master);
+    EXPECT_TRUE(transferReturned);
+    EXPECT_TRUE(boxes.boxes.empty());  // a cancel says nothing
+    EXPECT_EQ(StoredText("BAUDRATE"), "4800");
+    EXPECT_EQ(devlink::TheWorkerFlags().workerRunning.load(), 0u);
+    // The quit leaves the thread's event loops refusing to run until an application loop
+    // has run once more; later tests need them.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 #endif
 
