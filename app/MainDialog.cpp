@@ -12,6 +12,7 @@
 #include "link/DecimalText.h"
 #include "link/TransferWorker.h"
 #include "platform/FileDialog.h"
+#include "platform/Font.h"
 #include "platform/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
@@ -83,6 +84,10 @@ bool MainDialog::OnInitDialog() {
     SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));
     SetDlgItemInt(res::IDC_DELAY, m_app.settings.blockDelay, true);
 
+    // The editor writes in the dialog's fixed-pitch font at the dialog's size: at the size a
+    // desktop theme gives fixed-pitch text, 16 bytes per row would not fit the control.
+    const platform::Font dialogFont = platform::Font::FromQFont(font());
+    m_hexEdit.OnSetFont(&dialogFont, false);
     m_hexEdit.SetDataPointer(m_app.image.data.data(), image::EepromImage::kSize, false);
     m_hexEdit.SetAddressDigits(4, false);
     m_hexEdit.SetShowAddress(true, false);
@@ -162,6 +167,10 @@ void MainDialog::RunTransfer(char operation) {
     devlink::TransferDialog dialog(m_app.settings, m_app.image, m_app.port, platform::SystemClock(),
                                    devlink::TransferWorker);
     dialog.DoModal();
+    // The adapter left a step unanswered: say so, instead of closing without a word.
+    const QString noAnswer = dialog.NoAnswerText();
+    if (!noAnswer.isEmpty())
+        platform::MessageBox(this, noAnswer, QStringLiteral("ERROR"), platform::MB_ICONSTOP);
 }
 
 void MainDialog::OnEeRead() {
@@ -177,6 +186,7 @@ void MainDialog::OnEeWrite() {
 void MainDialog::OnFileOpen() {
     // The open dialog's option word carries the overwrite-prompt bit too; it is ignored there.
     platform::FileDialog dialog(true, QString(), QString(), kOpenFlags, kImageFilter);
+    dialog.StartIn(QString::fromStdString(m_app.settings.imagePath));
     dialog.DoModal();
     QString path = dialog.GetPathName();
     // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
@@ -194,6 +204,7 @@ void MainDialog::OnFileOpen() {
 
 void MainDialog::OnSaveAs() {
     platform::FileDialog dialog(false, QString(), QString(), kSaveFlags, kImageFilter);
+    dialog.StartIn(QString::fromStdString(m_app.settings.imagePath));
     dialog.DoModal();
     QString path = dialog.GetPathName();
     if (path.isEmpty()) return;

@@ -16,6 +16,7 @@
 
 #include "link/PortDeviceState.h"
 #include "link/PortMap.h"
+#include "platform/FileDialog.h"
 
 namespace app {
 
@@ -25,6 +26,9 @@ namespace {
 constexpr const char* kOtherProperty = "zelkorOtherDevice";
 const QString kOtherText = QStringLiteral("Other device...");
 const QString kDeviceFolder = QStringLiteral("/dev");
+// SerialPort::Open's results for line settings that were not taken.
+constexpr int32_t kOpenSettingsRejected = -2;
+constexpr int32_t kOpenSettingsRefused = -1;
 
 SerialDeviceLister& Lister() {
     static SerialDeviceLister lister;
@@ -65,6 +69,16 @@ bool IsMappedTo(const QString& mapping, const SerialDeviceChoice& device) {
     return !target.isEmpty() && target == QFileInfo(device.systemPath).canonicalFilePath();
 }
 
+// The way to get access, shared by the tooltip and the open failure box.
+QString NoAccessAdvice(const devlink::PortDeviceState& state) {
+    if (!state.group.isEmpty()) {
+        return QStringLiteral(
+                   "join the group \"%1\" (sudo usermod -aG %1 $USER), then log in again")
+            .arg(state.group);
+    }
+    return QStringLiteral("it needs read and write access");
+}
+
 [[maybe_unused]] QString StateLine(int n, const QString& device) {
     const devlink::PortDeviceState state = devlink::ProbePortDevice(device);
     switch (state.access) {
@@ -79,17 +93,49 @@ bool IsMappedTo(const QString& mapping, const SerialDeviceChoice& device) {
         case devlink::PortDeviceState::NoAccess:
             break;
     }
-    if (!state.group.isEmpty()) {
-        return QStringLiteral(
-                   "Present, but this user may not open it: join the group \"%1\" "
-                   "(sudo usermod -aG %1 $USER), then log in again.")
-            .arg(state.group);
-    }
-    return QStringLiteral(
-        "Present, but this user may not open it: it needs read and write access.");
+    return QStringLiteral("Present, but this user may not open it: %1.").arg(NoAccessAdvice(state));
 }
 
 }  // namespace
+
+QString PortOpenFailureLine(int n, const QString& device, const devlink::PortDeviceState& state,
+                            const QString& baudText, int32_t openResult) {
+    if (device.isEmpty()) return QStringLiteral("%1 leads to no device.").arg(PortName(n));
+    switch (openResult) {
+        case kOpenSettingsRejected:
+            return QStringLiteral("%1: \"%2\" is no baud rate.").arg(device, baudText);
+        case kOpenSettingsRefused:
+            return QStringLiteral("%1: the device refused the baud rate %2.").arg(device, baudText);
+        default:
+            break;
+    }
+    switch (state.access) {
+        case devlink::PortDeviceState::Missing:
+            return QStringLiteral("%1: no such device.").arg(device);
+        case devlink::PortDeviceState::NoAccess:
+            return QStringLiteral("%1: no access; %2.").arg(device, NoAccessAdvice(state));
+        case devlink::PortDeviceState::Present:
+            break;
+    }
+    return QStringLiteral("%1: held by another program.").arg(device);
+}
+
+QString PortOpenFailureLine(int n, const QString& baudText, int32_t openResult) {
+    const QString device = n >= 1 && n <= 4 ? devlink::PortMap::DeviceForNumber(n) : QString();
+    return PortOpenFailureLine(n, device, devlink::ProbePortDevice(device), baudText, openResult);
+}
+
+QString MappingMarker(const devlink::PortDeviceState& state) {
+    switch (state.access) {
+        case devlink::PortDeviceState::Missing:
+            return QStringLiteral("  (not present)");
+        case devlink::PortDeviceState::NoAccess:
+            return QStringLiteral("  (no access)");
+        case devlink::PortDeviceState::Present:
+            break;
+    }
+    return {};
+}
 
 QString PortTooltip(int n) {
     const QString device = devlink::PortMap::DeviceForNumber(n);
@@ -139,9 +185,11 @@ std::unique_ptr<QMenu> PortMenu::BuildMenu(int n) const {
             ticked = true;
         }
     }
-    // The current mapping stays visible, ticked, even while its device is away.
+    // The current mapping stays visible, ticked, even while its device is away; whether it is
+    // away is the tooltip's check, since the list leaves out devices such as pseudo-terminals.
     if (!ticked && !mapping.isEmpty()) {
-        QAction* action = menu->addAction(MenuText(mapping + QStringLiteral("  (not present)")));
+        const QString marker = MappingMarker(devlink::ProbePortDevice(mapping));
+        QAction* action = menu->addAction(MenuText(mapping + marker));
         action->setData(mapping);
         action->setCheckable(true);
         action->setChecked(true);
@@ -192,6 +240,7 @@ QString PortMenu::AskForPath(int n) const {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path] {
         // Device nodes are system files, which the platform's own file dialogs leave out.
+        platform::KeepToolkitSettingsOut();
         QFileDialog picker(&dialog, QStringLiteral("Device"), kDeviceFolder);
         picker.setOption(QFileDialog::DontUseNativeDialog);
         picker.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);

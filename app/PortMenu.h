@@ -4,10 +4,12 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "link/PortDeviceState.h"
 #include "link/SerialDeviceList.h"
 
 class QAction;
@@ -25,6 +27,20 @@ using SerialDeviceLister = std::function<std::vector<SerialDeviceChoice>()>;
 
 // Tooltip of port button n (1 to 4): the mapped device and whether this user can use it now.
 QString PortTooltip(int n);
+
+// The line under "Can't open COM": the device port n leads to and why it did not open, from
+// SerialPort::Open's result (-3 the device did not open, -2 the line settings were rejected,
+// -1 the device refused them) and what the device's path shows now, e.g.
+// "/dev/ttyUSB0: held by another program".
+QString PortOpenFailureLine(int n, const QString& baudText, int32_t openResult);
+// The same for a device whose state was already looked at.
+QString PortOpenFailureLine(int n, const QString& device, const devlink::PortDeviceState& state,
+                            const QString& baudText, int32_t openResult);
+
+// What the port menu adds to a mapping that matches no listed device: "(not present)" only when
+// nothing is at its path (the tooltip's own check), "(no access)" when this user may not open
+// it, nothing for a device that is there but not listed (a pseudo-terminal).
+QString MappingMarker(const devlink::PortDeviceState& state);
 
 // Port mapping from the window: a right click on a port button (or the context-menu key while
 // it has the focus) opens a menu of the serial devices present, with the current mapping

@@ -1,18 +1,26 @@
 #include "app/ProgrammerApp.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 
-#include "image/RawImageFile.h"
 #include "app/MainDialog.h"
 #include "hexedit/CHexEditBase.h"
+#include "image/RawImageFile.h"
 #include "link/PortMap.h"
-#include "storage/SettingsStore.h"
+#include "link/WorkerFlags.h"
 #include "storage/Profile.h"
+#include "storage/SettingsStore.h"
 
 namespace app {
 
 namespace {
 ProgrammerApp* g_app = nullptr;
+
+// How often, and how long at most, a quit waits for a cancelled transfer to end.
+constexpr int kQuitPollMs = 50;
+constexpr int kQuitWaitLimitMs = 5000;
 
 const QString& kSection = storage::SettingsStore::kSection;
 const QString& kKeyPort = storage::SettingsStore::kKeyPort;
@@ -23,6 +31,21 @@ const QString kKeyDelay = QStringLiteral("BLOCKDELAY");
 
 ProgrammerApp* TheApp() {
     return g_app;
+}
+
+void QuitAsOnExit() {
+    devlink::WorkerFlags& flags = devlink::TheWorkerFlags();
+    flags.cancelRequested.store(1, std::memory_order_release);
+    const QDeadlineTimer deadline(kQuitWaitLimitMs);
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, &flags] {
+        if (flags.workerRunning.load(std::memory_order_acquire) && !deadline.hasExpired()) return;
+        poll->stop();
+        poll->deleteLater();
+        // Leaves every event loop: message boxes, the transfer dialog, the main dialog.
+        QCoreApplication::exit(0);
+    });
+    poll->start(kQuitPollMs);
 }
 
 ProgrammerApp::ProgrammerApp() {

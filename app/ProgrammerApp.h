@@ -32,4 +32,9 @@ class ProgrammerApp {
 // The one application instance while it exists (nullptr otherwise).
 ProgrammerApp* TheApp();
 
+// Ends every running dialog and message box, the main dialog included, so that the program
+// goes on to write its settings as after EXIT. A running transfer is asked to stop first and
+// given a moment to end (its worker must not be left waiting for a dialog that is gone).
+void QuitAsOnExit();
+
 }  // namespace app

@@ -4,6 +4,9 @@
 #include <system_error>
 #include <thread>
 
+#include "app/PortMenu.h"
+#include "link/DecimalText.h"
+#include "link/PortMap.h"
 #include "platform/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
@@ -43,6 +46,18 @@ constexpr auto kAcquire = std::memory_order_acquire;
 QString FromWorker(const char* text) {
     return text ? QString::fromLocal8Bit(text) : QString();
 }
+
+// The window title names the operation, as the main window's buttons do.
+QString TitleFor(char operation) {
+    switch (operation) {
+        case 'R':
+            return QStringLiteral("EE Read");
+        case 'W':
+            return QStringLiteral("EE Write");
+        default:
+            return QString();
+    }
+}
 }  // namespace
 
 TransferDialog::TransferDialog(ProgramSettings& settings, EepromImage& image, SerialPort& port,
@@ -76,6 +91,8 @@ TransferDialog::~TransferDialog() {
 bool TransferDialog::OnInitDialog() {
     platform::Dialog::OnInitDialog();
     progress.Attach(ItemAs<QProgressBar>(res::IDC_PROGRESS));
+    if (const QString title = TitleFor(settings_.operation); !title.isEmpty())
+        setWindowTitle(title);
 
     if (flags_.workerRunning.load(kAcquire)) {
         // A transfer is still under way: start no second worker and leave its flags and post
@@ -103,9 +120,11 @@ bool TransferDialog::OnInitDialog() {
     // runs; a cancel left over from the last transfer is dropped here.
     flags_.cancelRequested.store(0, kRelease);
     flags_.workerRunning.store(1, kRelease);
-    TransferContext context{settings_, image_, port_, mailbox_, flags_, clock_, &progress};
+    *failure_ = {};
+    TransferContext context{settings_, image_, port_,     mailbox_,
+                            flags_,    clock_, &progress, failure_.get()};
     try {
-        std::thread([worker = worker_, context, &flags = flags_] {
+        std::thread([worker = worker_, context, &flags = flags_, failure = failure_] {
             try {
                 worker(context);
             } catch (...) {
@@ -148,7 +167,27 @@ platform::ProgressBar* TransferDialog::ProgressBarFor(platform::ProgressBar*) {
 }
 
 void TransferDialog::ShowMessageBox(const char* text, const char* caption, uint32_t flags) {
-    platform::MessageBox(this, FromWorker(text), FromWorker(caption), flags);
+    QString body = FromWorker(text);
+    // The port did not open: say which device and why under the box's own line. The worker
+    // recorded the reason before it posted this box.
+    if (failure_->openResult != 0) {
+        body +=
+            QLatin1Char('\n') + app::PortOpenFailureLine(TextToInt(settings_.portNumber),
+                                                         QString::fromStdString(settings_.baudRate),
+                                                         failure_->openResult);
+    }
+    platform::MessageBox(this, body, FromWorker(caption), flags);
+}
+
+QString TransferDialog::NoAnswerText() const {
+    // Read only after the worker ended: it wrote the failure before clearing its running flag.
+    if (!startedWorker_ || cancelGiven_ || flags_.workerRunning.load(kAcquire)) return {};
+    const std::string step = ConnectFailureText(*failure_);
+    if (step.empty()) return {};
+    const int n = TextToInt(settings_.portNumber);
+    const QString device = n >= 1 && n <= 4 ? PortMap::DeviceForNumber(n) : QString();
+    return QStringLiteral("No answer from the adapter on COM%1 (%2): %3")
+        .arg(QString::number(n), device, QString::fromStdString(step));
 }
 
 // Enter must not end the dialog while a worker runs: there is no OK command here.
@@ -157,6 +196,7 @@ void TransferDialog::OnOK() {}
 // The close box and the system menu's Close arrive here too (as the cancel command), and the
 // system menu has no other command this dialog acts on.
 void TransferDialog::OnCancel() {
+    cancelGiven_ = true;
     flags_.cancelRequested.store(1, kRelease);
 }
 

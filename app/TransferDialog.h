@@ -62,6 +62,11 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     // True when this dialog started a worker (false when one was still running).
     bool StartedWorker() const { return startedWorker_; }
 
+    // After the run: what to tell the user when the adapter did not answer at some step of the
+    // connect sequence, e.g. "No answer from the adapter on COM3 (/dev/ttyUSB1): no ready byte
+    // after reset". Empty when every step was answered, and after a cancel, which stays silent.
+    QString NoAnswerText() const;
+
   protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
@@ -82,6 +87,10 @@ class TransferDialog : public platform::Dialog, public MailboxExecutor {
     WorkerMailbox& mailbox_;
     WorkerFlags& flags_;
     bool startedWorker_ = false;
+    bool cancelGiven_ = false;
+    // Filled by the worker before it ends (and before its "Can't open COM" box). Shared with
+    // the worker's thread, so that a worker outliving its dialog never writes into freed memory.
+    std::shared_ptr<ConnectFailure> failure_ = std::make_shared<ConnectFailure>();
     bool ownsPostHook_ = false;
     std::shared_ptr<TransferPostRelay> relay_;
 };

@@ -1,9 +1,11 @@
 // zelkor-hexview: shows any file's bytes read-only in the hex editor view.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "hexview/HexViewWindow.h"
+#include "platform/DisplayCheck.h"
 #include "res/DialogTemplates.h"
 
 namespace {
@@ -15,17 +17,12 @@ int Fail(const QString& message) {
     return kExitFailure;
 }
 
-}  // namespace
+void NameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("zelkor-hexview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELKOR_VERSION));
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zelkor-hexview"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(hexview::HexViewWindow::kTitle));
-    QApplication::setApplicationVersion(QStringLiteral(ZELKOR_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.zelkor.HexViewer"));
-    QApplication::setWindowIcon(res::AppIcon());
-
-    QCommandLineParser parser;
+void Describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Shows the bytes of a file as address, hex and character columns. "
                        "The file is only read, never written."));
@@ -33,6 +30,37 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to show."),
                                  QStringLiteral("[FILE]"));
+}
+
+// Answers --help and --version (and exits) from a plain core application, before any window
+// system is touched, so that they work without a display. Everything else, Qt's own options
+// among them, is left to the full parse once the window system is up.
+void AnswerHelpAndVersion(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    NameTheProgram();
+    QCommandLineParser parser;
+    Describe(parser);
+    (void)parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AnswerHelpAndVersion(argc, argv);
+    // Without a display the platform plugin would abort with a long message; say it in one line.
+    if (const std::string missing = platform::MissingDisplay(); !missing.empty())
+        return Fail(QString::fromStdString(missing));
+
+    QApplication app(argc, argv);
+    NameTheProgram();
+    QApplication::setApplicationDisplayName(QString::fromLatin1(hexview::HexViewWindow::kTitle));
+    QApplication::setDesktopFileName(QStringLiteral("org.zelkor.HexViewer"));
+    QApplication::setWindowIcon(res::AppIcon());
+
+    QCommandLineParser parser;
+    Describe(parser);
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) return Fail(QStringLiteral("give at most one FILE (see --help)"));

@@ -54,6 +54,20 @@ QColor ToQColor(COLORREF c) {
     return QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c));
 }
 
+COLORREF FromQColor(const QColor& c) {
+    return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+               static_cast<uint8_t>(c.blue()));
+}
+
+// The class colours as shown on a palette: pure blue and purple are unreadable on a dark
+// window, so there a colour still at its default becomes the palette's own link colour. A
+// colour set to anything else is kept as set.
+COLORREF OnPalette(COLORREF color, COLORREF defaultColor, const QPalette& palette,
+                   QPalette::ColorRole role) {
+    if (color != defaultColor || !platform::IsDarkPalette(palette)) return color;
+    return FromQColor(palette.color(QPalette::Active, role));
+}
+
 platform::Point ToPoint(const QPointF& p) {
     const QPoint q = p.toPoint();
     return {q.x(), q.y()};
@@ -67,9 +81,9 @@ QString PlainToolTip(const QString& text) {
 
 }  // namespace
 
-COLORREF CHyperLink::s_crLink = RGB(0, 0, 255);
-COLORREF CHyperLink::s_crActive = RGB(0, 128, 128);
-COLORREF CHyperLink::s_crVisited = RGB(128, 0, 128);
+COLORREF CHyperLink::s_crLink = kDefaultLinkColor;
+COLORREF CHyperLink::s_crActive = kDefaultActiveColor;
+COLORREF CHyperLink::s_crVisited = kDefaultVisitedColor;
 COLORREF CHyperLink::s_crHover = RGB(255, 0, 0);
 std::optional<QCursor> CHyperLink::s_hLinkCursor;
 
@@ -243,9 +257,12 @@ void CHyperLink::FitWindowToText() {
 
 COLORREF CHyperLink::CtlColor() const {
     if (m_bHover && (m_dwLinkStyle & LinkHoverColor)) return s_crHover;
-    if (!(m_dwLinkStyle & LinkNoActiveColor) && m_bActive) return s_crActive;
-    if (m_bVisited) return s_crVisited;
-    return s_crLink;
+    const QPalette palette = m_wnd ? m_wnd->palette() : QPalette();
+    if (!(m_dwLinkStyle & LinkNoActiveColor) && m_bActive)
+        return OnPalette(s_crActive, kDefaultActiveColor, palette, QPalette::Link);
+    if (m_bVisited)
+        return OnPalette(s_crVisited, kDefaultVisitedColor, palette, QPalette::LinkVisited);
+    return OnPalette(s_crLink, kDefaultLinkColor, palette, QPalette::Link);
 }
 
 void CHyperLink::SyncTextColor() {

@@ -41,6 +41,11 @@ class CHyperLink : public QObject {
     };
     // Given as the hover colour, stands for the system highlight colour at the time of the call.
     static constexpr platform::COLORREF kSystemHighlight = 0xFFFFFFFF;
+    // The class colours until set otherwise. On a dark palette each of them that is still at
+    // its default shows as the palette's link (or visited link) colour instead.
+    static constexpr platform::COLORREF kDefaultLinkColor = platform::RGB(0, 0, 255);
+    static constexpr platform::COLORREF kDefaultActiveColor = platform::RGB(0, 128, 128);
+    static constexpr platform::COLORREF kDefaultVisitedColor = platform::RGB(128, 0, 128);
 
     CHyperLink();
     ~CHyperLink() override;

@@ -20,6 +20,9 @@ enum class ConnectStep : uint8_t {
 struct ConnectFailure {
     ConnectStep step = ConnectStep::None;
     bool wrongAnswer = false;  // something came, but not the expected reply
+    // SerialPort::Open's result when the port did not open (0 otherwise). Written before the
+    // "Can't open COM" box is posted, so that its consumer can say why while the box is shown.
+    int32_t openResult = 0;
 };
 
 // The failed step in words, e.g. "no ready byte after reset"; empty when no step failed.

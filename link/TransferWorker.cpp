@@ -147,6 +147,7 @@ int32_t WriteTransfer(TransferContext& c) {
 
 int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     if (guard.openResult != 0) {
+        if (c.failure != nullptr) c.failure->openResult = guard.openResult;
         c.mailbox.PostMessageBox("Can't open COM", "ERROR", kStopIcon);
         return ResultPortOpenFailed;
     }

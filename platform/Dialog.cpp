@@ -1,5 +1,7 @@
 #include "platform/Dialog.h"
 
+#include "platform/SysColor.h"
+
 #include "platform/FrontWindow.h"
 #include "platform/QtWindow.h"
 #include "platform/StaticText.h"
@@ -253,9 +255,13 @@ QWidget* Dialog::CreateItem(const DialogItem& item, int group, const QString& la
                 auto* f = new QFrame(this);
                 f->setFrameStyle(QFrame::Box | QFrame::Plain);
                 f->setLineWidth(1);
-                QPalette pal = f->palette();
-                pal.setColor(QPalette::WindowText, Qt::black);
-                f->setPalette(pal);
+                // Black, as the style asks, unless the palette is dark: black on a near-black
+                // window would hide the frame, so it takes the palette's text colour there.
+                if (!IsDarkPalette(f->palette())) {
+                    QPalette pal = f->palette();
+                    pal.setColor(QPalette::WindowText, Qt::black);
+                    f->setPalette(pal);
+                }
                 // The frame sits behind the controls it surrounds; clicks go through.
                 f->setAttribute(Qt::WA_TransparentForMouseEvents);
                 w = f;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include "platform/DialogTemplate.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,15 @@ FileDialogHandler& Handler() {
     return handler;
 }
 
+QString& Remembered() {
+    static QString folder;
+    return folder;
+}
+
+// Where Qt's file dialogs would keep their own settings file: a path under which no file can
+// be made, so that nothing is ever written there.
+constexpr const char* kNowhere = "/dev/null";
+
 constexpr const char* kMissingFolderText =
     "%1\nThe folder does not exist.\nCheck the path and try again.";
 
@@ -29,6 +39,7 @@ constexpr const char* kMissingFolderText =
 class FileChooser : public QFileDialog {
   public:
     explicit FileChooser(const FileDialogRequest& r) : QFileDialog(r.owner), request_(r) {
+        KeepToolkitSettingsOut();
         setOption(QFileDialog::DontUseNativeDialog, true);
         setIconProvider(&icons_);
     }
@@ -67,6 +78,7 @@ QString RunQtDialog(const FileDialogRequest& r) {
         dialog.setNameFilters(r.nameFilters);
         dialog.selectNameFilter(r.nameFilters.first());
     }
+    if (!r.folder.isEmpty()) dialog.setDirectory(r.folder);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted) return QString();
@@ -91,7 +103,33 @@ int FileDialog::DoModal() {
     // Without an explicit owner the dialog belongs to the window in front.
     if (!r.owner) r.owner = FrontWindow();
     path_ = Handler() ? Handler()(r) : RunQtDialog(r);
-    return path_.isEmpty() ? IDCANCEL : IDOK;
+    if (path_.isEmpty()) return IDCANCEL;
+    Remembered() = QFileInfo(path_).absolutePath();
+    return IDOK;
+}
+
+void FileDialog::StartIn(const QString& currentFile) {
+    const QFileInfo file(currentFile);
+    if (!currentFile.isEmpty() && file.absoluteDir().exists()) {
+        request_.folder = file.absolutePath();
+        return;
+    }
+    request_.folder = Remembered();
+}
+
+QString FileDialog::LastFolder() {
+    return Remembered();
+}
+
+void KeepToolkitSettingsOut() {
+#ifndef Q_OS_WIN
+    static const bool done = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromLatin1(kNowhere));
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 QStringList FileDialog::ConvertFilter(const QString& filter) {

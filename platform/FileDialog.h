@@ -23,6 +23,7 @@ struct FileDialogRequest {
     uint32_t flags = 0;
     QStringList nameFilters;  // in Qt's form, first entry selected
     QWidget* owner = nullptr;
+    QString folder;  // where browsing starts; empty: the working folder
 };
 
 // Returns the chosen path, empty for Cancel.
@@ -43,6 +44,12 @@ class FileDialog {
 
     const FileDialogRequest& Request() const { return request_; }
 
+    // Starts browsing in the folder of currentFile when that folder exists, else in the folder
+    // of the last file chosen in this run (if any).
+    void StartIn(const QString& currentFile);
+    // The folder of the last file chosen through any file dialog of this run; empty before.
+    static QString LastFolder();
+
     // Pairs of "description|patterns|" become Qt name filters. Windows' "*.*" means every
     // file, so it becomes "*"; several patterns (";"-separated) become a space-separated list.
     static QStringList ConvertFilter(const QString& filter);
@@ -54,5 +61,10 @@ class FileDialog {
     FileDialogRequest request_;
     QString path_;
 };
+
+// Qt's own file dialogs keep their history in a settings file of their own outside the
+// program's; this keeps that state in memory. Safe to call more than once; call it before the
+// first Qt file dialog of the process is made.
+void KeepToolkitSettingsOut();
 
 }  // namespace platform

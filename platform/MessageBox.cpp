@@ -3,10 +3,12 @@
 #include "platform/FrontWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QWindow>
 
 #include "platform/DialogTemplate.h"
 
@@ -57,6 +59,24 @@ void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
     }
 }
 
+// How long a box waits for its owner to reach the screen before it is shown anyway.
+constexpr int kOwnerMapLimitMs = 2000;
+constexpr int kOwnerMapPollMs = 10;
+
+// A box centres itself over its owner's window as it is shown. An owner that is shown but not
+// yet mapped by the window manager has no place on the screen yet, and the box would land at
+// the screen's top-left corner: wait until the owner is mapped.
+void WaitUntilOwnerMapped(QWidget* owner) {
+    if (!owner) return;
+    QWidget* top = owner->window();
+    if (!top || !top->isVisible()) return;
+    QWindow* window = top->windowHandle();
+    if (!window) return;
+    const QDeadlineTimer deadline(kOwnerMapLimitMs);
+    while (!window->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kOwnerMapPollMs);
+}
+
 int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
     if (!owner) owner = FrontWindow();
     // A missing caption reads "Error", as the system box does.
@@ -66,6 +86,7 @@ int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     MakeRoomForCaption(box, box.windowTitle());
+    WaitUntilOwnerMapped(owner);
     box.exec();
     return IDOK;
 }

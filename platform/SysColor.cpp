@@ -46,4 +46,8 @@ COLORREF GetSysColor(int index) {
     }
 }
 
+bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::Text).lightness();
+}
+
 }  // namespace platform

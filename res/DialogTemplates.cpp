@@ -4,6 +4,7 @@
 
 #include "platform/Dialog.h"
 #include "res/ResourceIds.h"
+#include "res/StringTable.h"
 
 // Resources of a static library must be registered by name, from the global namespace.
 static void InitZelkorResources() {
@@ -116,8 +117,8 @@ DialogTemplate BuildAbout() {
     v.push_back(MakeItem(-1, ItemKind::Static, QStringLiteral("ZELKOR programmer"), SS_NOPREFIX, 40,
                          8, 136, 8));
     v.push_back(MakeItem(-1, ItemKind::Static,
-                         QStringLiteral("Copyright (C) 2026 the ZELKOR developers"), SS_NOPREFIX,
-                         40, 19, 136, 8));
+                         QStringLiteral("Version %1, (C) 2026 ZELKOR team").arg(ProductVersion()),
+                         SS_NOPREFIX, 40, 19, 136, 8));
     v.push_back(MakeItem(IDC_ABOUT_OK, ItemKind::DefPushButton, QStringLiteral("OK"),
                          WS_GROUP | WS_TABSTOP, 140, 44, 36, 14));
     v.push_back(

@@ -11,4 +11,8 @@ QString LoadString(int id) {
     }
 }
 
+QString ProductVersion() {
+    return QStringLiteral(ZELKOR_VERSION);
+}
+
 }  // namespace res

@@ -85,6 +85,12 @@ TEST_F(AboutBoxTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheBox) {
             EXPECT_EQ(about.windowTitle(), QStringLiteral("About ZELKOR"));
             EXPECT_EQ(about.GetDlgItemText(res::IDC_ABOUT_CREDIT), QString::fromLatin1(kCredit));
             EXPECT_EQ(about.GetDlgItemText(res::IDC_ABOUT_CREDIT).size(), 33);
+            // The version, as "zelkor --version" tells it.
+            bool versionShown = false;
+            for (QLabel* label : about.findChildren<QLabel*>())
+                versionShown |= label->text().startsWith("Version " + res::ProductVersion());
+            EXPECT_TRUE(versionShown);
+            EXPECT_FALSE(res::ProductVersion().isEmpty());
             auto* link = about.ItemAs<QLabel>(res::IDC_WEBLINK_ABOUT);
             ASSERT_NE(link, nullptr);
             EXPECT_EQ(link->text(), QString::fromLatin1(res::kWebAddress));

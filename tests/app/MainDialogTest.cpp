@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,17 +12,27 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#ifdef __linux__
+#include <pty.h>
+#include <unistd.h>
+#endif
 #endif
 
 #include "image/RawImageFile.h"
+#include "link/WorkerFlags.h"
+#include "platform/Font.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
 
@@ -524,7 +536,8 @@ TEST_F(MainDialogTest, TheHexViewRepaintsAfterEeReadAndFileOpen) {
     EXPECT_GE(afterRead, 1);
     EXPECT_GE(afterOpen, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Can't open COM");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Can't open COM\n" + dir.filePath("no-such-port") + ": no such device.");
     EXPECT_EQ(program.image.data[0], 0x21);
 }
 
@@ -615,3 +628,246 @@ TEST_F(MainDialogTest, KeyboardUserTabsThroughTheHexEditorAndEditsTheImage) {
 }
 
 }  // namespace
+
+#ifdef __linux__
+// An adapter that never answers: after the transfer dialog has closed, the main window says
+// which port, which device and which step got no answer.
+TEST_F(MainDialogTest, AnAdapterThatDoesNotAnswerIsReportedAfterTheTransfer) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString pty = QString::fromLocal8Bit(name);
+    storage::IniFile ini = apptest::ReadStore();
+    ini.SetValue("PORTS", "COM1", pty);
+    apptest::WriteStoreText(ini.Text());
+    app::ProgrammerApp program;
+    RunProgram(
+        program,
+        [&](app::MainDialog& d) {
+            Click(d, res::IDC_EE_READ);  // returns when the transfer dialog has closed
+            Click(d, res::IDC_EXIT);
+        },
+        20000);
+    close(slave);
+    close(master);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "No answer from the adapter on COM1 (" + pty + "): no ready byte after reset");
+    EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
+    EXPECT_EQ(boxes.boxes[0].flags, static_cast<uint32_t>(platform::MB_ICONSTOP));
+}
+#endif
+
+#ifdef __linux__
+// A quit signal during a transfer: the transfer is cancelled (silently), then every dialog
+// ends and the settings are written as after EXIT.
+TEST_F(MainDialogTest, AQuitDuringATransferCancelsItAndWritesTheSettings) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    storage::IniFile ini = apptest::ReadStore();
+    ini.SetValue("PORTS", "COM1", QString::fromLocal8Bit(name));
+    apptest::WriteStoreText(ini.Text());
+    bool transferReturned = false;
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Type(d, res::IDC_BAUD, "4800");
+        // While the transfer dialog waits for the adapter, as a signal would.
+        QTimer::singleShot(300, [] { app::QuitAsOnExit(); });
+        Click(d, res::IDC_EE_READ);
+        transferReturned = true;
+    });
+    close(slave);
+    close(master);
+    EXPECT_TRUE(transferReturned);
+    EXPECT_TRUE(boxes.boxes.empty());  // a cancel says nothing
+    EXPECT_EQ(StoredText("BAUDRATE"), "4800");
+    EXPECT_EQ(devlink::TheWorkerFlags().workerRunning.load(), 0u);
+    // The quit leaves the thread's event loops refusing to run until an application loop
+    // has run once more; later tests need them.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+#endif
+
+// The editor's font has the dialog's size, whatever size the desktop gives fixed-pitch text.
+TEST_F(MainDialogTest, TheHexEditorWritesAtTheDialogFontSize) {
+    app::ProgrammerApp program;
+    int editorPoints = -1, dialogPoints = -2;
+    bool rowsScrollSideways = true;
+    RunProgram(program, [&](app::MainDialog& d) {
+        editorPoints = d.HexEdit().OnGetFont()->ToQFont().pointSize();
+        dialogPoints = d.font().pointSize();
+        // All 16 bytes of a row and their characters fit: no horizontal scroll bar.
+        auto* editor = qobject_cast<QAbstractScrollArea*>(d.Item(res::IDC_HEXEDIT));
+        if (editor) rowsScrollSideways = editor->horizontalScrollBar()->isVisible();
+        // The picture tells which desktop theme it was taken under (run under X with
+        // XDG_CURRENT_DESKTOP=GNOME by the x11 tests).
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
+        QDir().mkpath(ZELKOR_ARTIFACTS);
+        d.grab().save(QStringLiteral(ZELKOR_ARTIFACTS "/main-window-font-%1.png")
+                          .arg(desktop.isEmpty() ? QStringLiteral("plain") : desktop));
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_EQ(dialogPoints, 8);
+    EXPECT_EQ(editorPoints, dialogPoints);
+    EXPECT_FALSE(rowsScrollSideways);
+}
+
+// Both file dialogs start in the current image's folder; with no image, in the folder last used.
+TEST_F(MainDialogTest, FileDialogsStartInTheImageFolderOrTheLastOneUsed) {
+    QDir(dir.path()).mkdir("images");
+    QDir(dir.path()).mkdir("saved");
+    const QString image = WriteFile("images/start.bin", 512, 1);
+    const QString saved = dir.filePath("saved/copy.bin");
+    Store("FILENAME", image);
+    apptest::FileDialogScript files({saved, QString()});
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_SAVE_AS);
+        // A folder that is not there.
+        program.settings.imagePath = dir.filePath("gone/none.bin").toStdString();
+        Click(d, res::IDC_FILE_OPEN);
+        Click(d, res::IDC_EXIT);
+    });
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[0].folder, dir.filePath("images"));
+    EXPECT_EQ(files.requests[1].folder, dir.filePath("saved"));
+}
+
+namespace {
+
+// The program as a user starts it, with its own settings folder and the given display.
+struct ProgramRun {
+    QTemporaryDir config;
+    QProcess process;
+    explicit ProgramRun(const QStringList& args, const QString& platform = "offscreen",
+                        const QString& display = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("DISPLAY");
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        process.setProcessEnvironment(env);
+        process.start(ZELKOR_PROGRAM, args);
+    }
+};
+
+}  // namespace
+
+// --help and --version answer without a window system; with none, one line and exit 1.
+TEST(ProgramTest, HelpVersionAndAMissingDisplayAnswerWithoutTheWindowSystem) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString platform, display;
+        int exitCode;
+        QString out, err;  // the start of each
+    };
+    const Case cases[] = {
+        {"--help, no display", {"--help"}, "", "", 0, "Usage: zelkor", ""},
+        {"-h", {"-h"}, "", "", 0, "Usage: zelkor", ""},
+        {"--version, no display", {"--version"}, "", "", 0, "zelkor 1.", ""},
+        {"no display", {}, "", "", 1, "", "zelkor: no display here"},
+        {"xcb without a display", {}, "xcb", "", 1, "", "zelkor: no display here"},
+        {"a display nobody serves", {}, "xcb", ":77", 1, "", "zelkor: no X server answers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(c.args, c.platform, c.display);
+        ASSERT_TRUE(run.process.waitForFinished(10000));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);  // no abort
+        EXPECT_EQ(run.process.exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(run.process.readAllStandardError());
+        // An expected empty start means nothing at all on that stream.
+        EXPECT_TRUE(c.out.isEmpty() ? out.isEmpty() : out.startsWith(c.out)) << out.toStdString();
+        EXPECT_TRUE(c.err.isEmpty() ? err.isEmpty() : err.startsWith(c.err)) << err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(err.count(QLatin1Char(0x0a)), 1) << err.toStdString();
+        }
+    }
+}
+
+// Ended by SIGTERM or SIGHUP, the program writes its settings as on EXIT and exits normally.
+TEST(ProgramTest, TermAndHangUpWriteTheSettingsAsExitDoes) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramRun run({});
+        ASSERT_TRUE(run.process.waitForStarted(5000));
+        const QString store = run.config.filePath("ZELKORLINK");
+        // Up and running: the main dialog is open (nothing is written before the end).
+        EXPECT_FALSE(run.process.waitForFinished(1500));
+        EXPECT_FALSE(QFileInfo::exists(store));
+        ::kill(static_cast<pid_t>(run.process.processId()), signal);
+        ASSERT_TRUE(run.process.waitForFinished(10000));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        QDirIterator files(run.config.path(), QDir::Files, QDirIterator::Subdirectories);
+        QStringList written;
+        while (files.hasNext()) written << QDir(run.config.path()).relativeFilePath(files.next());
+        // The program's own settings file, and nothing else.
+        ASSERT_EQ(written.size(), 1) << written.join(", ").toStdString();
+        QFile settings(run.config.filePath(written.first()));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray text = settings.readAll();
+        EXPECT_TRUE(text.contains("COMNR=1")) << text.toStdString();
+        EXPECT_TRUE(text.contains("BAUDRATE=9600")) << text.toStdString();
+    }
+}
+
+// A real file dialog starts in the folder asked for and leaves no settings file of Qt's own
+// beside the program's.
+TEST_F(MainDialogTest, TheFileDialogWritesNothingBesideTheSettingsFile) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString qtOwn = config + "/QtProject.conf";
+    QFile::remove(qtOwn);
+    WriteFile("here.bin", 512, 1);
+    platform::FileDialog dialog(true, QString(), QString(), platform::OFN_FILEMUSTEXIST,
+                                "Bin Files (*.bin)|*.bin||");
+    dialog.StartIn(dir.filePath("here.bin"));
+    QString shownFolder;
+    QTimer::singleShot(100, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        shownFolder = chooser->directory().absolutePath();
+        chooser->reject();
+    });
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(shownFolder, QDir(dir.path()).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(qtOwn));
+}
+
+// Under a dark palette the link and the frame around the port buttons take the palette's
+// colours (black and pure blue would vanish on near-black). The picture shows the window so.
+TEST_F(MainDialogTest, UnderADarkPaletteTheLinkAndThePortFrameStayReadable) {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 40));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(225, 225, 225));
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    QApplication::setPalette(dark);
+    QColor frame, link;
+    app::ProgrammerApp program;
+    RunProgram(program, [&](app::MainDialog& d) {
+        for (QFrame* f : d.findChildren<QFrame*>()) {
+            if (QLatin1String(f->metaObject()->className()) == "QFrame" &&
+                f->frameShape() == QFrame::Box)
+                frame = f->palette().color(QPalette::WindowText);
+        }
+        QLabel* label = d.ItemAs<QLabel>(res::IDC_WEBLINK_MAIN);
+        QImage picture = d.grab().toImage();  // paints the link, which takes its colour
+        link = label->palette().color(QPalette::WindowText);
+        QDir().mkpath(ZELKOR_ARTIFACTS);
+        picture = d.grab().toImage();
+        picture.save(QStringLiteral(ZELKOR_ARTIFACTS) + "/main-window-dark.png");
+        Click(d, res::IDC_EXIT);
+    });
+    QApplication::setPalette(before);
+    EXPECT_EQ(frame, dark.color(QPalette::Text));
+    EXPECT_EQ(link, dark.color(QPalette::Link));
+}

@@ -16,9 +16,14 @@
 #include <QTimer>
 #include <functional>
 
+#ifdef __linux__
+#include <pty.h>
+#include <unistd.h>
+#endif
+
 #include "app/PortMenu.h"
-#include "storage/Profile.h"
 #include "res/ResourceIds.h"
+#include "storage/Profile.h"
 #include "tests/app/AppHarness.h"
 
 using apptest::RunProgram;
@@ -177,10 +182,13 @@ TEST_F(PortMenuTest, MenuOffersThePresentDevicesWithTheMappingTicked) {
         EXPECT_TRUE(app::PortMenu::IsOtherAction(built->actions().back()));
     }
 
+    // A mapped device the list leaves out (a pseudo-terminal does not appear there) is still
+    // there, as its tooltip says: only a path with nothing at it is "not present".
     devices.clear();
     const std::vector<Entry> none = Entries(*menu.BuildMenu(3));
     ASSERT_EQ(none.size(), 3u);
-    EXPECT_EQ(none[0].text, acm + "  (not present)");
+    EXPECT_EQ(none[0].text, acm);
+    EXPECT_TRUE(none[0].checked);
     EXPECT_EQ(none[1].text, "No serial devices found");
     EXPECT_FALSE(none[1].enabled);
 }
@@ -267,6 +275,86 @@ TEST_F(PortMenuTest, ADeviceThatVanishedWhileTheMenuWasOpenIsMappedAndShownMissi
     QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), com1.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&com1, &hover);
     EXPECT_EQ(com1.toolTip(), usbById + "\nPresent. Right-click to map COM1 to another device.");
+}
+
+#ifdef __linux__
+// A pseudo-terminal is no serial device in the list, but it is there and transfers go through
+// it: the menu must not call it "(not present)" while its tooltip says "Present".
+TEST_F(PortMenuTest, APseudoTerminalIsPresentInTheMenuAsInItsTooltip) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString pty = QString::fromLocal8Bit(name);
+    QWidget owner;
+    QPushButton com1, com2, com3, com4;
+    app::PortMenu menu(&owner, {&com1, &com2, &com3, &com4});
+    ASSERT_TRUE(menu.Map(2, pty));
+    const std::vector<Entry> entries = Entries(*menu.BuildMenu(2));
+    ASSERT_EQ(entries.size(), 4u);  // the two listed devices, the mapping, "Other device..."
+    EXPECT_EQ(entries[2].text, pty);
+    EXPECT_TRUE(entries[2].checked);
+    EXPECT_EQ(com2.toolTip(), pty + "\nPresent. Right-click to map COM2 to another device.");
+    close(slave);
+    close(master);
+}
+#endif
+
+// The mark behind a mapping the list does not show follows the tooltip's own check.
+TEST(PortMenuMarkerTest, OnlyAPathWithNothingAtItIsNotPresent) {
+    using State = devlink::PortDeviceState;
+    EXPECT_EQ(app::MappingMarker({State::Missing, {}}), "  (not present)");
+    EXPECT_EQ(app::MappingMarker({State::NoAccess, "dialout"}), "  (no access)");
+    EXPECT_EQ(app::MappingMarker({State::Present, {}}), "");
+}
+
+// The second line of "Can't open COM" for each reason a port does not open.
+TEST(PortOpenFailureLineTest, EachReasonNamesTheDeviceAndWhy) {
+    using State = devlink::PortDeviceState;
+    const QString dev = QStringLiteral("/dev/ttyUSB1");
+    struct Case {
+        const char* name;
+        QString device;
+        State state;
+        const char* baud;
+        int32_t openResult;
+        QString line;
+    };
+    const Case cases[] = {
+        {"no such device", dev, {State::Missing, {}}, "9600", -3, dev + ": no such device."},
+        {"no access, group known",
+         dev,
+         {State::NoAccess, "dialout"},
+         "9600",
+         -3,
+         dev + ": no access; join the group \"dialout\" (sudo usermod -aG dialout $USER), "
+               "then log in again."},
+        {"no access, no group",
+         dev,
+         {State::NoAccess, {}},
+         "9600",
+         -3,
+         dev + ": no access; it needs read and write access."},
+        {"held by another program",
+         dev,
+         {State::Present, {}},
+         "9600",
+         -3,
+         dev + ": held by another program."},
+        // The device opened before the settings were looked at: its state is not the reason.
+        {"no baud rate", dev, {State::Present, {}}, "abc", -2, dev + ": \"abc\" is no baud rate."},
+        {"empty baud text", dev, {State::Present, {}}, "", -2, dev + ": \"\" is no baud rate."},
+        {"settings refused",
+         dev,
+         {State::Present, {}},
+         "300",
+         -1,
+         dev + ": the device refused the baud rate 300."},
+        {"no mapping", QString(), {State::Missing, {}}, "9600", -3, "COM3 leads to no device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::PortOpenFailureLine(3, c.device, c.state, c.baud, c.openResult), c.line);
+    }
 }
 
 }  // namespace

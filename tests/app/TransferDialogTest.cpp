@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -12,10 +14,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "platform/MessageBox.h"
 #include "res/ResourceIds.h"
 #include "tests/support/ModalRunner.h"
+#include "tests/support/SimSerialDevice.h"
+#include "tests/support/VirtualClock.h"
 
 using namespace devlink;
 using testutil::RunModal;
@@ -322,4 +327,178 @@ TEST_F(TransferDialogTest, AWorkerThatThrowsStillLetsTheDialogClose) {
     auto d = MakeDialog([&](TransferContext) -> int32_t { throw std::runtime_error("boom"); });
     EXPECT_EQ(RunModal(*d, nullptr), 0);
     EXPECT_EQ(flags.workerRunning, 0u);
+}
+
+namespace {
+
+// A port whose name leads nowhere: Open fails with -3 before any device is made.
+SerialPort::NameResolver NoDevice() {
+    return [](const std::string&) { return std::string(); };
+}
+SerialPort::NameResolver SameName() {
+    return [](const std::string& com) { return com; };
+}
+
+// Maps COM1 to `path` for the life of the object, then restores the mapping.
+struct Com1MappedTo {
+    explicit Com1MappedTo(const QString& path) : previous(PortMap::DeviceForNumber(1)) {
+        PortMap::SetDeviceForNumber(1, path);
+    }
+    ~Com1MappedTo() { PortMap::SetDeviceForNumber(1, previous); }
+    QString previous;
+};
+
+}  // namespace
+
+// The real worker against the simulated adapter, in virtual time: after each step that got no
+// answer, or a wrong one, the dialog names the port, its device and the step.
+TEST_F(TransferDialogTest, AnUnansweredStepIsNamedAfterTheRun) {
+    using adaptersim::Faults;
+    using adaptersim::Reply;
+    struct Case {
+        const char* name;
+        void (*fault)(Faults&);
+        uint8_t wpo;
+        const char* step;  // empty: every step answered
+    };
+    const Case cases[] = {
+        {"no ready byte", [](Faults& f) { f.silent = true; }, 0, "no ready byte after reset"},
+        {"wrong WPO reply", [](Faults& f) { f.wpoReply = Reply::Wrong; }, 1,
+         "wrong reply to the WPO command"},
+        {"missing WPO reply", [](Faults& f) { f.wpoReply = Reply::Missing; }, 1,
+         "no reply to the WPO command"},
+        {"wrong hello reply", [](Faults& f) { f.helloReply = Reply::Wrong; }, 0,
+         "wrong handshake reply"},
+        {"missing hello reply", [](Faults& f) { f.helloReply = Reply::Missing; }, 0,
+         "no handshake reply"},
+        {"swapped confirmation", [](Faults& f) { f.confirmReply = Reply::Swapped; }, 0,
+         "wrong confirmation after the baud switch"},
+        {"wrong confirmation", [](Faults& f) { f.confirmReply = Reply::Wrong; }, 0,
+         "wrong confirmation after the baud switch"},
+        {"missing confirmation", [](Faults& f) { f.confirmReply = Reply::Missing; }, 0,
+         "no confirmation after the baud switch"},
+        {"all answered", [](Faults&) {}, 1, ""},
+    };
+    const Com1MappedTo mapped(QStringLiteral("/dev/ttyUSB7"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults;
+        c.fault(faults);
+        platform::VirtualClock virtualTime{1000};
+        adaptersim::SimLine line(virtualTime, faults);
+        SerialPort simPort(
+            virtualTime, [&line] { return line.MakeDevice(); }, SameName());
+        settings.portNumber = "1";
+        settings.baudRate = "19200";
+        settings.wpo = c.wpo;
+        settings.operation = 'R';
+        boxes.clear();
+        TransferDialog d(settings, image, simPort, virtualTime, TransferWorker, mailbox, flags);
+        ASSERT_EQ(RunModal(d, nullptr, 20000), 0);
+        if (*c.step) {
+            EXPECT_EQ(
+                d.NoAnswerText(),
+                QStringLiteral("No answer from the adapter on COM1 (/dev/ttyUSB7): ") + c.step);
+            EXPECT_TRUE(boxes.empty());  // the worker itself says nothing
+        } else {
+            EXPECT_TRUE(d.NoAnswerText().isEmpty());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "EEPROM read OK");
+        }
+    }
+}
+
+// A cancel stays silent, even when the worker then ends on a step that got no answer.
+TEST_F(TransferDialogTest, ACancelledRunNamesNoStep) {
+    std::atomic<bool> started{false};
+    auto worker = [&](TransferContext ctx) -> int32_t {
+        started = true;
+        SpinUntil([&] { return ctx.flags.cancelRequested.load() != 0; });
+        *ctx.failure = {ConnectStep::ReadyByte, false};
+        EndWorker(ctx);
+        return -1;
+    };
+    auto d = MakeDialog(worker);
+    EXPECT_EQ(RunModal(*d,
+                       [&] {
+                           SpinUntil([&] { return started.load(); });
+                           QTest::keyClick(d.get(), Qt::Key_Escape);
+                       }),
+              0);
+    EXPECT_TRUE(d->NoAnswerText().isEmpty());
+
+    // The same end without the cancel is named.
+    auto named = MakeDialog([](TransferContext ctx) -> int32_t {
+        *ctx.failure = {ConnectStep::ReadyByte, false};
+        EndWorker(ctx);
+        return -1;
+    });
+    settings.portNumber = "2";
+    const QString device = PortMap::DeviceForNumber(2);
+    EXPECT_EQ(RunModal(*named, nullptr), 0);
+    EXPECT_EQ(named->NoAnswerText(),
+              "No answer from the adapter on COM2 (" + device + "): no ready byte after reset");
+}
+
+// "Can't open COM" keeps its line and gains one with the device and the reason.
+TEST_F(TransferDialogTest, TheOpenFailureBoxSaysWhichDeviceAndWhy) {
+    QTemporaryDir dir;
+    const QString present = dir.filePath("ttyUSB0");
+    {
+        QFile f(present);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString gone = dir.filePath("ttyUSB9");
+    platform::VirtualClock virtualTime{1000};
+    adaptersim::SimLine line(virtualTime);
+    struct Case {
+        const char* name;
+        QString mapping;
+        const char* baud;
+        bool holdLine;  // another program has the port open
+        SerialPort::NameResolver resolver;
+        QString second;
+    };
+    const Case cases[] = {
+        {"missing device", gone, "9600", false, NoDevice(), gone + ": no such device."},
+        {"held by another program", present, "9600", true, SameName(),
+         present + ": held by another program."},
+        {"no baud rate", present, "abc", false, SameName(), present + ": \"abc\" is no baud rate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Com1MappedTo mapped(c.mapping);
+        SerialPort simPort(
+            virtualTime, [&line] { return line.MakeDevice(); }, c.resolver);
+        auto holder = line.MakeDevice();
+        if (c.holdLine) {
+            ASSERT_TRUE(holder->Open("COM1"));
+        }
+        settings.portNumber = "1";
+        settings.baudRate = c.baud;
+        settings.operation = 'W';
+        boxes.clear();
+        TransferDialog d(settings, image, simPort, virtualTime, TransferWorker, mailbox, flags);
+        ASSERT_EQ(RunModal(d, nullptr), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Can't open COM\n" + c.second);
+        EXPECT_EQ(boxes[0].caption, "ERROR");
+        EXPECT_EQ(boxes[0].flags, 0x10u);
+        EXPECT_TRUE(d.NoAnswerText().isEmpty());  // said once, in the box
+        if (c.holdLine) holder->Close();
+    }
+}
+
+TEST_F(TransferDialogTest, TheTitleNamesTheOperation) {
+    for (const auto& [operation, title] : {std::pair{'R', "EE Read"}, std::pair{'W', "EE Write"}}) {
+        settings.operation = operation;
+        QString shown;
+        auto d = MakeDialog([](TransferContext ctx) -> int32_t {
+            EndWorker(ctx);
+            return 0;
+        });
+        d->onTick = [&](int) { shown = d->windowTitle(); };
+        EXPECT_EQ(RunModal(*d, nullptr), 0);
+        EXPECT_EQ(shown, title);
+    }
 }

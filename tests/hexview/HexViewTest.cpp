@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "hexedit/CHexEditBaseView.h"
+#include "hexview/FileBuffer.h"
+#include "hexview/HexViewWindow.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindow.h"
 #include "tests/support/RecordingSurface.h"
-#include "hexview/FileBuffer.h"
-#include "hexview/HexViewWindow.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -453,6 +453,35 @@ std::pair<int, QString> RunViewer(const QStringList& args) {
     p.start(HEXVIEW_EXE, args);
     EXPECT_TRUE(p.waitForFinished(20000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// --help and --version answer without a display; with none, one line and exit 1, no abort.
+TEST(HexView, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString out, err;  // what each stream starts with; empty: nothing at all
+    } cases[] = {
+        {{"--help"}, 0, "Usage: ", ""},
+        {{"--version"}, 0, "zelkor-hexview 1.", ""},
+        {{}, 1, "", "zelkor-hexview: no display here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        p.setProcessEnvironment(env);
+        p.start(HEXVIEW_EXE, c.args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(c.out.isEmpty() ? out.isEmpty() : out.startsWith(c.out)) << out.toStdString();
+        EXPECT_TRUE(c.err.isEmpty() ? err.isEmpty() : err.startsWith(c.err)) << err.toStdString();
+        EXPECT_LE(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    }
 }
 
 TEST(HexView, TheProgramRefusesABadFileOnItsCommandLine) {

@@ -299,6 +299,59 @@ TEST(HyperLink, NewClassColoursShowAtTheNextPaint) {
     CHyperLink::SetLinkColors(saved);
 }
 
+// Pixels of exactly this colour in a rendering of the label.
+int PixelsOf(QLabel* label, const QColor& colour) {
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour.rgb()) ++n;
+    return n;
+}
+
+QPalette DarkPalette() {
+    QPalette dark;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(32, 32, 32));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(138, 180, 248));
+    dark.setColor(QPalette::LinkVisited, QColor(200, 160, 255));
+    return dark;
+}
+
+// Pure blue on near-black cannot be read: on a dark palette the default colours give way to
+// the palette's link colours, while a colour set by the program is kept.
+TEST(HyperLink, OnADarkPaletteTheDefaultColoursAreThePalettesLinkColours) {
+    constexpr int kText = 5;  // more than a few stray pixels: the text and its underline
+    const QPalette dark = DarkPalette();
+    {
+        LinkFixture f;
+        f.dialog.setPalette(dark);
+        f.Show();
+        EXPECT_GT(PixelsOf(f.label, dark.color(QPalette::Link)), kText);
+        EXPECT_EQ(PixelsOf(f.label, QColor(0, 0, 255)), 0);
+        f.link.SetVisited(true);
+        EXPECT_GT(PixelsOf(f.label, dark.color(QPalette::LinkVisited)), kText);
+    }
+    {
+        // A light palette keeps the classic colours.
+        LinkFixture f;
+        f.Show();
+        EXPECT_GT(PixelsOf(f.label, QColor(0, 0, 255)), kText);
+    }
+    CHyperLink::LinkColors saved{};
+    CHyperLink::GetLinkColors(saved);
+    CHyperLink::SetLinkColors(RGB(0, 160, 0), saved.crActive, saved.crVisited, saved.crHover);
+    {
+        LinkFixture f;
+        f.dialog.setPalette(dark);
+        f.Show();
+        EXPECT_GT(PixelsOf(f.label, QColor(0, 160, 0)), kText);
+    }
+    CHyperLink::SetLinkColors(saved);
+}
+
 // ---- Style flags -----------------------------------------------------------------------------
 
 TEST(HyperLink, ChangeStyleFlagsRefusesAFlagBothRemovedAndAdded) {

@@ -303,6 +303,9 @@ TEST(TransferWorkerTest, OpenFailuresShowCantOpenCom) {
         b.settings.baudRate = c.baud;
         EXPECT_EQ(b.Run('R'), ResultPortOpenFailed);
         EXPECT_EQ(b.Log(), std::vector<std::string>{"box ERROR|Can't open COM|16"});
+        // Open's result is there for the box's consumer, to say why.
+        const bool portNamed = std::string(c.port) == "1";
+        EXPECT_EQ(b.failure.openResult, portNamed ? -2 : -3);
         EXPECT_TRUE(b.Wire().empty());
         EXPECT_EQ(b.flags.workerRunning.load(), 0u);
     }

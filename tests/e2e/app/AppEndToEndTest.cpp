@@ -9,6 +9,7 @@
 #include <QTest>
 #include <vector>
 
+#include "link/PortMap.h"
 #include "res/ResourceIds.h"
 #include "tests/app/AppHarness.h"
 #include "tests/support/AdapterSimProcess.h"
@@ -145,12 +146,14 @@ TEST_F(AppEndToEndTest, BytesTypedIntoTheHexEditorAreWrittenToTheEeprom) {
 
 TEST_F(AppEndToEndTest, WpoSendsItsCommandBeforeTheHandshake) {
     // The adapter answers the WPO command only when all seven bytes arrived exactly; told to
-    // stay silent on it, the connect fails quietly, which shows that the command went out.
+    // stay silent on it, the connect fails at that step, which shows that the command went out.
     struct Case {
         const char* wpoReply;
-        QStringList boxes;
+        QString box;  // "%1" stands for COM1's device
     };
-    const Case cases[] = {{"ok", {"EEPROM read OK"}}, {"missing", {}}};
+    const Case cases[] = {
+        {"ok", "EEPROM read OK"},
+        {"missing", "No answer from the adapter on COM1 (%1): no reply to the WPO command"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wpoReply);
         boxes.boxes.clear();
@@ -165,7 +168,7 @@ TEST_F(AppEndToEndTest, WpoSendsItsCommandBeforeTheHandshake) {
                 Click(d, res::IDC_EXIT);
             },
             60000);
-        EXPECT_EQ(Texts(), c.boxes);
+        EXPECT_EQ(Texts(), QStringList{QString(c.box).arg(devlink::PortMap::DeviceForNumber(1))});
         sim.Stop();
     }
 }
