@@ -30,10 +30,12 @@ const char kUsage[] =
     "  --port COMn|DEVICE  the adapter's port: COM1-COM4 (as mapped in the settings, section\n"
     "                      [PORTS]) or a device path; repeat it to run on several adapters at\n"
     "                      once. Default: the window program's port setting\n"
-    "  --baud N            working baud rate (the handshake always runs at 9600). Default:\n"
-    "                      the window program's baud setting\n"
+    "  --baud N            working baud rate, decimal, 600 to 4000000 (the handshake always\n"
+    "                      runs at 9600; below 600 a block misses the adapter's reply time).\n"
+    "                      Default: the window program's baud setting\n"
     "  --wpo               send the WPO command during the connect sequence\n"
-    "  --hex-base ADDR     target address of the first EEPROM byte in Intel HEX files\n"
+    "  --hex-base ADDR     target address of the first EEPROM byte in Intel HEX files,\n"
+    "                      decimal or with a 0x prefix (a leading 0 is no octal)\n"
     "                      (default 0x0000; 0x1E00 for files holding target addresses)\n"
     "  --json              print one JSON object per adapter (per device for 'ports') on\n"
     "                      standard output instead of text\n"
@@ -52,19 +54,29 @@ const char kUsage[] =
     "  6    file error (cannot read, parse or write the image file)\n"
     "  130  interrupted (Ctrl+C); the ports are closed\n";
 
-bool ParseUnsigned(const std::string& text, uint64_t& value) {
+// Decimal, or hexadecimal with a 0x prefix when `hexPrefix` allows it. Never octal: a leading
+// zero on a line's configuration ("0115200") means nothing to the person who typed it.
+bool ParseUnsigned(const std::string& text, uint64_t& value, bool hexPrefix = false) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+    const bool hex =
+        hexPrefix && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    for (char c : digits) {
+        const bool decimal = c >= '0' && c <= '9';
+        const bool hexDigit = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!decimal && !(hex && hexDigit)) return false;
+    }
     errno = 0;
     char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+    unsigned long long v = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || end == digits.c_str() || *end != '\0') return false;
     value = v;
     return true;
 }
 
 bool ParseHexBase(const std::string& text, uint32_t& base) {
     uint64_t v = 0;
-    if (!ParseUnsigned(text, v)) return false;
+    if (!ParseUnsigned(text, v, true)) return false;
     // The whole EEPROM must fit below 4 GiB.
     if (v > 0xFFFFFFFFull - (image::EepromImage::kSize - 1)) return false;
     base = static_cast<uint32_t>(v);
@@ -98,11 +110,19 @@ const char* CommandName(Command command) {
 std::optional<uint32_t> ParseBaud(const std::string& text) {
     uint64_t v = 0;
     // Decimal only: "0x2580" is no way to write a baud rate.
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    if (!ParseUnsigned(text, v) || v < devlink::kMinBaud || v > devlink::kMaxBaud)
+    if (!ParseUnsigned(text, v) || v < kMinWorkingBaud || v > devlink::kMaxBaud)
         return std::nullopt;
     return static_cast<uint32_t>(v);
+}
+
+std::string BaudError(const std::string& text) {
+    uint64_t v = 0;
+    if (ParseUnsigned(text, v) && v >= devlink::kMinBaud && v < kMinWorkingBaud) {
+        return "--baud " + text + " is too slow: below " + std::to_string(kMinWorkingBaud) +
+               " baud a 16-byte block cannot arrive within the adapter's 500 ms reply time";
+    }
+    return "--baud needs a baud rate from " + std::to_string(kMinWorkingBaud) + " to " +
+           std::to_string(devlink::kMaxBaud) + ", not '" + text + "'";
 }
 
 std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -150,8 +170,7 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
             if (!takeValue()) return std::nullopt;
             options.baud = ParseBaud(value);
             if (!options.baud) {
-                error = "--baud needs a baud rate from " + std::to_string(devlink::kMinBaud) +
-                        " to " + std::to_string(devlink::kMaxBaud) + ", not '" + value + "'";
+                error = BaudError(value);
                 return std::nullopt;
             }
         } else if (arg == "--hex-base") {

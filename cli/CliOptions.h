@@ -27,8 +27,14 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
 // The --help text.
 const char* UsageText();
 
-// A baud rate the tool accepts ("115200"); empty when the text is not one.
+// The lowest working rate that works: every reply, a 16-byte block included, must arrive within
+// the worker's 500 ms, and 16 bytes take 267 ms at 600 baud (533 ms at 300).
+constexpr uint32_t kMinWorkingBaud = 600;
+
+// A baud rate the tool accepts ("115200", decimal only); empty when the text is not one.
 std::optional<uint32_t> ParseBaud(const std::string& text);
+// Why `text` is no baud rate the tool accepts, as the usage error says it.
+std::string BaudError(const std::string& text);
 
 // The operation's name as reports show it ("read", "write", ...).
 const char* CommandName(Command command);

@@ -211,6 +211,8 @@ int RunTransfer(const CliOptions& options) {
         }
     }
     const uint32_t baud = *ParseBaud(baudText);
+    // The worker reads the rate as the report states it.
+    baudText = std::to_string(baud);
 
     std::string error;
     const auto ports = ChoosePorts(options.ports, error);

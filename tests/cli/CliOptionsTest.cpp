@@ -38,6 +38,28 @@ TEST(CliOptionsTest, ParsesCommandsAndOptionsInAnyOrder) {
     EXPECT_EQ(o->file, "-odd.bin");
 }
 
+TEST(CliOptionsTest, NumbersWithALeadingZeroAreDecimal) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t baud;
+        uint32_t hexBase;
+    } cases[] = {
+        {{"probe", "--baud", "0115200"}, 115200, 0},
+        {{"probe", "--baud", "09600", "--hex-base", "010"}, 9600, 10},
+        {{"probe", "--baud", "600", "--hex-base", "07680"}, 600, 7680},
+        {{"probe", "--baud", "4000000", "--hex-base", "0x1e00"}, 4000000, 0x1E00},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = cli::ParseArguments(c.args, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->baud, c.baud) << c.args[2];
+        EXPECT_EQ(o->hexBase, c.hexBase) << c.args[2];
+    }
+    // A stored rate is read the same way.
+    EXPECT_EQ(cli::ParseBaud("0115200"), 115200u);
+}
+
 TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
     struct Case {
         std::vector<std::string> args;
@@ -51,7 +73,9 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
         {{"read", "a", "--port"}, "--port needs a value"},
         {{"read", "a", "--port="}, "--port needs a port name"},
         {{"read", "a", "--baud", "fast"},
-         "--baud needs a baud rate from 50 to 4000000, not 'fast'"},
+         "--baud needs a baud rate from 600 to 4000000, not 'fast'"},
+        {{"read", "a", "--baud", "300"}, "--baud 300 is too slow: below 600 baud"},
+        {{"read", "a", "--baud", "50"}, "--baud 50 is too slow"},
         {{"read", "a", "--baud", "0"}, "not '0'"},
         {{"read", "a", "--baud", "99999999999999999999"}, "--baud needs a baud rate"},
         {{"read", "a", "--baud", "-9600"}, "--baud needs a baud rate"},

@@ -135,10 +135,7 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
          {"--wrong-echo-at-byte", "17"},
          5,
          "Verify failed ! [addr: 1E11, buff: 7C, eeprom: 83]"},
-        {"read",
-         {"--silent"},
-         3,
-         "no answer from the adapter: no ready byte after reset"},
+        {"read", {"--silent"}, 3, "no answer from the adapter: no ready byte after reset"},
         {"probe",
          {"--confirm-reply", "swapped"},
          3,
@@ -327,6 +324,14 @@ TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
         EXPECT_EQ(o["com"].toArray().first().toString(), "COM3");
     }
     EXPECT_TRUE(found) << cli.Out();
+
+    // A leading zero is no octal: the line runs at the rate the report gives.
+    storage::Profile::WriteString("SETTINGS", "BAUDRATE", "0115200");
+    storage::Profile::Flush();
+    EXPECT_EQ(cli.Run({"probe", "--json"}), 0) << cli.Err();
+    auto probed = JsonLines(cli.Out());
+    ASSERT_EQ(probed.size(), 1u);
+    EXPECT_EQ(probed[0]["baud"].toInt(), 115200);
 
     storage::Profile::WriteString("SETTINGS", "BAUDRATE", "fast");
     storage::Profile::Flush();
