@@ -51,6 +51,8 @@ class AdapterJob {
     const image::EepromImage& Image() const { return image_; }
     // After Finished: the connect step that got no (or a wrong) answer, if one did.
     const devlink::ConnectFailure& Failure() const { return failure_; }
+    // After Finished: the bytes of a write that the adapter echoed back unchanged.
+    uint32_t WrittenBytes() const { return writtenBytes_; }
     double DurationMs() const;
 
   private:
@@ -65,6 +67,7 @@ class AdapterJob {
     std::atomic<bool> finished_{false};
     int32_t result_ = 0;
     devlink::ConnectFailure failure_;
+    uint32_t writtenBytes_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point end_;
 };

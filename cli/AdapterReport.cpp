@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/Version.h"
+
 namespace cli {
 
 namespace {
@@ -42,7 +44,20 @@ std::string AdapterReport::ToJson() const {
         {"first_mismatches", list},
     };
     if (!file.empty()) object.insert("file", Text(file));
+    if (writtenBytes) object.insert("written_bytes", static_cast<qint64>(*writtenBytes));
+    object.insert("tool_version", QString::fromStdString(ToolVersion()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+AdapterReport EarlyReport(const std::string& port, const std::string& operation, int exitCode,
+                          const std::string& message) {
+    AdapterReport r;
+    r.port = port;
+    r.operation = operation;
+    r.exitCode = exitCode;
+    r.message = message;
+    r.detail = message;
+    return r;
 }
 
 std::string SummaryTable(const std::vector<AdapterReport>& reports) {

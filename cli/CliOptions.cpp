@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -40,6 +41,7 @@ const char kUsage[] =
     "  --json              print one JSON object per adapter (per device for 'ports') on\n"
     "                      standard output instead of text\n"
     "  --quiet             print nothing but errors\n"
+    "  --version, -V       show the name, version and commit, and exit\n"
     "  --help              show this text\n"
     "\n"
     "Files: a name ending in .hex (or .ihex, .ihx) is Intel HEX, anything else raw bytes.\n"
@@ -47,15 +49,23 @@ const char kUsage[] =
     "Exit codes (with several ports, the highest of them):\n"
     "  0    success\n"
     "  1    usage error\n"
-    "  2    the port cannot be opened\n"
-    "  3    no answer from the adapter (sync, handshake or confirmation failed)\n"
+    "  2    the port cannot be opened (missing, no access, held, not a serial device)\n"
+    "  3    no answer from the adapter (the step that got none is named)\n"
     "  4    transfer failed (timeout, failed device read, no answer byte)\n"
     "  5    mismatch (write: an echo differed; verify: the EEPROM differs from the file)\n"
-    "  6    file error (cannot read, parse or write the image file)\n"
-    "  130  interrupted (Ctrl+C); the ports are closed\n";
+    "  6    file error (cannot read, parse or write the image file, or the report could\n"
+    "       not be written to standard output)\n"
+    "  129  ended by SIGHUP (the terminal closed)\n"
+    "  130  interrupted by Ctrl+C (SIGINT)\n"
+    "  143  ended by SIGTERM (kill, timeout)\n"
+    "       On any of them every worker stops, its port closes and each adapter is\n"
+    "       reported; a write says how many bytes it wrote. A signal the caller set to\n"
+    "       be ignored stays ignored.\n"
+    "\n"
+    "Messages go to standard error as 'zelkor-cli: PORT: text' ('zelkor-cli: text' before\n"
+    "a port is chosen). With --json every outcome, a usage error too, is a JSON object on\n"
+    "standard output; each carries tool_version.\n";
 
-// Decimal, or hexadecimal with a 0x prefix when `hexPrefix` allows it. Never octal: a leading
-// zero on a line's configuration ("0115200") means nothing to the person who typed it.
 bool ParseUnsigned(const std::string& text, uint64_t& value, bool hexPrefix = false) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     const bool hex =
@@ -101,6 +111,10 @@ const char* CommandName(Command command) {
             return "ports";
         case Command::Probe:
             return "probe";
+        case Command::Version:
+            return "version";
+        case Command::Check:
+            return "check";
         case Command::Help:
             break;
     }
@@ -125,10 +139,26 @@ std::string BaudError(const std::string& text) {
            std::to_string(devlink::kMaxBaud) + ", not '" + text + "'";
 }
 
+bool WantsJson(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--json") return true;
+    }
+    return false;
+}
+
+image::FileFormat FileFormatOf(const CliOptions& options) {
+    if (options.format) return *options.format;
+    if (options.file == kStandardStream) return image::FileFormat::Raw;
+    return image::ImageFile::FormatFor(options.file);
+}
+
 std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, std::string& error) {
     CliOptions options;
     std::vector<std::string> positional;
+    std::vector<std::string> given;  // the options named, for commands that take only some
     bool help = false;
+    bool version = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::string value;
@@ -156,9 +186,13 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
             return false;
         };
 
+        if (arg.size() > 1 && arg[0] == '-' && arg != "--") given.push_back(arg);
         if (arg == "--help" || arg == "-h") {
             if (!noValue()) return std::nullopt;
             help = true;
+        } else if (arg == "--version" || arg == "-V") {
+            if (!noValue()) return std::nullopt;
+            version = true;
         } else if (arg == "--port") {
             if (!takeValue()) return std::nullopt;
             if (value.empty()) {
@@ -179,6 +213,16 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
                 error = "--hex-base needs an address such as 0x1E00, not '" + value + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--format") {
+            if (!takeValue()) return std::nullopt;
+            options.format = image::ImageFile::FormatNamed(value);
+            if (!options.format) {
+                error = "--format needs bin, ihex or srec, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--verbose" || arg == "-v") {
+            if (!noValue()) return std::nullopt;
+            options.verbose = true;
         } else if (arg == "--wpo") {
             if (!noValue()) return std::nullopt;
             options.wpo = true;
@@ -201,6 +245,10 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
         options.command = Command::Help;
         return options;
     }
+    if (version) {
+        options.command = Command::Version;
+        return options;
+    }
     if (positional.empty()) {
         error = "no command given";
         return std::nullopt;
@@ -216,6 +264,9 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
     } else if (name == "verify") {
         options.command = Command::Verify;
         wantFiles = 1;
+    } else if (name == "check") {
+        options.command = Command::Check;
+        wantFiles = 1;
     } else if (name == "ports") {
         options.command = Command::Ports;
     } else if (name == "probe") {
@@ -223,6 +274,20 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
     } else {
         error = "unknown command '" + name + "'";
         return std::nullopt;
+    }
+    // A command that never opens a port takes no port's options: one given by mistake must not
+    // look obeyed.
+    if (options.command == Command::Ports || options.command == Command::Check) {
+        const std::vector<std::string> taken =
+            options.command == Command::Ports
+                ? std::vector<std::string>{"--json"}
+                : std::vector<std::string>{"--json", "--format", "--hex-base", "--quiet", "-q"};
+        for (const std::string& option : given) {
+            if (std::find(taken.begin(), taken.end(), option) == taken.end()) {
+                error = name + " takes no " + option;
+                return std::nullopt;
+            }
+        }
     }
     if (positional.size() - 1 != wantFiles) {
         error = wantFiles ? name + " needs exactly one FILE" : name + " takes no FILE";
@@ -232,6 +297,16 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
         options.file = positional[1];
         if (options.file.empty()) {
             error = name + " needs a FILE name";
+            return std::nullopt;
+        }
+        // The image on standard output leaves no room for the JSON report.
+        if (options.command == Command::Read && options.file == kStandardStream && options.json) {
+            error = "read - writes the image to standard output; --json cannot share it";
+            return std::nullopt;
+        }
+        if (options.command == Command::Read && options.file == kStandardStream &&
+            options.ports.size() > 1) {
+            error = "read - writes one image to standard output; give one --port";
             return std::nullopt;
         }
     }

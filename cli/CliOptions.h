@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "image/ImageFile.h"
+
 namespace cli {
 
-enum class Command { Help, Read, Write, Verify, Ports, Probe };
+enum class Command { Help, Version, Read, Write, Verify, Ports, Probe, Check };
 
 // The command line, checked for form only; ports and files are looked at later.
 struct CliOptions {
@@ -18,8 +20,21 @@ struct CliOptions {
     bool wpo = false;
     bool json = false;
     bool quiet = false;
-    uint32_t hexBase = 0;  // target address of image byte 0 in Intel HEX files
+    uint32_t hexBase = 0;  // target address of image byte 0 in Intel HEX and S-record files
+    std::optional<image::FileFormat> format;  // --format; empty: by the name's extension
+    bool verbose = false;                     // -v: trace the connect sequence on stderr
 };
+
+// The FILE that stands for standard input (write, verify, check) or output (read).
+constexpr const char* kStandardStream = "-";
+
+// The format of the command's file: --format, else by extension ("-" without --format: raw).
+
+// Whether the arguments ask for JSON (--json before any "--"), so that even a usage error is
+// reported as JSON.
+bool WantsJson(const std::vector<std::string>& args);
+
+image::FileFormat FileFormatOf(const CliOptions& options);
 
 // Parses the arguments after the program name. Empty with `error` filled for a usage error.
 std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, std::string& error);

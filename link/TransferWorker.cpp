@@ -126,6 +126,7 @@ int32_t WriteTransfer(TransferContext& c) {
                 c.mailbox.PostMessageBox("No ACK !", "EE Write", kPlainBox);
                 return ResultFailed;
             }
+            if (e == b && c.writtenBytes != nullptr) *c.writtenBytes = index + 1;
             if (e != b) {
                 // Long enough for any address and byte values.
                 char text[64];
@@ -217,6 +218,9 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     }
 
     c.mailbox.PostStatusText(kStatusControl, "Connect");
+    // A cancel during the connect sequence (after the sync loop's last look) must not let a
+    // write start: it would change a block the user meant to keep.
+    if (Cancelled(c)) return ResultEnded;
     switch (c.settings.operation) {
         case 'R':
             return ReadTransfer(c);

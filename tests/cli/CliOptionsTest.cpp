@@ -29,6 +29,15 @@ TEST(CliOptionsTest, ParsesCommandsAndOptionsInAnyOrder) {
     EXPECT_FALSE(o->baud);  // the stored rate
     EXPECT_EQ(o->hexBase, 0u);
 
+    o = cli::ParseArguments({"ports", "--json"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Ports);
+    for (const char* flag : {"--version", "-V"}) {
+        o = cli::ParseArguments({flag}, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->command, Command::Version);
+    }
+
     o = cli::ParseArguments({"read", "--help"}, error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, Command::Help);
@@ -84,6 +93,11 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
         {{"read", "a", "--hex-base", "1E00"}, "--hex-base needs an address"},
         {{"read", "a", "--wpo=1"}, "--wpo takes no value"},
         {{"read", "a", "--fast"}, "unknown option --fast"},
+        // The port list takes none of a transfer's options; silence would look like obedience.
+        {{"ports", "--port", "COM1"}, "ports takes no --port"},
+        {{"ports", "--json", "--baud=9600"}, "ports takes no --baud"},
+        {{"ports", "--wpo"}, "ports takes no --wpo"},
+        {{"ports", "-q"}, "ports takes no -q"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -98,9 +112,11 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
 TEST(CliOptionsTest, HelpDocumentsEveryOptionAndExitCode) {
     const std::string help = cli::UsageText();
     for (const char* word : {"--port", "--baud", "--wpo", "--hex-base", "--json", "--quiet",
-                             "--help", "read FILE", "write FILE", "verify FILE", "ports", "probe"})
+                             "--help", "--version", "-V", "read FILE", "write FILE", "verify FILE", "ports",
+                             "probe"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
-    for (const char* code : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 "})
+    for (const char* code :
+         {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  129 ", "  130 ", "  143 "})
         EXPECT_NE(help.find(code), std::string::npos) << code;
 }
 
@@ -110,9 +126,9 @@ TEST(CliOptionsTest, ManPageDocumentsEveryOptionAndExitCode) {
     std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // roff escapes the dashes of options.
     for (const char* option : {"\\-\\-port", "\\-\\-baud", "\\-\\-wpo", "\\-\\-hex-base",
-                               "\\-\\-json", "\\-\\-quiet", "\\-\\-help"})
+                               "\\-\\-json", "\\-\\-quiet", "\\-\\-help", "\\-\\-version"})
         EXPECT_NE(page.find(option), std::string::npos) << option;
-    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "130"})
+    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "129", "130", "143"})
         EXPECT_NE(page.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
 }
 

@@ -53,12 +53,15 @@ bool CliProcess::Start(const std::vector<std::string>& args) {
     std::vector<char*> argv{exe.data()};
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string outPath = dir_ + "/out", errPath = dir_ + "/err";
+    const std::string outPath = stdoutPath_.empty() ? dir_ + "/out" : stdoutPath_;
+    const std::string errPath = dir_ + "/err";
     startMs_ = NowMs();
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        for (int signal : ignored_) ::signal(signal, SIG_IGN);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);
         dup2(out, STDOUT_FILENO);
@@ -98,7 +101,10 @@ int CliProcess::Wait(int timeoutMs) {
     }
     elapsedMs_ = NowMs() - startMs_;
     pid_ = -1;
-    out_ = Slurp(dir_ + "/out");
+    out_ = stdoutPath_.empty() ? Slurp(dir_ + "/out") : std::string();
+    stdoutPath_.clear();
+    env_.clear();
+    ignored_.clear();
     err_ = Slurp(dir_ + "/err");
     return code;
 }
