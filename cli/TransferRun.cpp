@@ -19,6 +19,7 @@
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
+#include "cli/TraceLines.h"
 #include "cli/Version.h"
 #include "image/ImageFile.h"
 #include "link/DecimalText.h"
@@ -114,10 +115,9 @@ std::string Detail(const AdapterReport& r, const AdapterJob& job) {
         case kExitPortOpen:
             return "cannot open the port: " + WhyNotOpen(r.device);
         case kExitNoAnswer:
-            return job.Result() == devlink::ResultNoSync
-                       ? "no answer from the adapter: the line never fell quiet (" + r.message + ")"
-                       : "no answer from the adapter: " +
-                             devlink::ConnectFailureText(job.Failure());
+            // The step that got no (or a wrong) answer, from the one table of step names.
+            return "no answer from the adapter: " + devlink::ConnectFailureText(job.Failure()) +
+                   (r.message.empty() ? std::string() : " (" + r.message + ")");
         case kExitTransfer:
             return "transfer failed: " +
                    (r.message.empty() ? std::string("ended early") : r.message);
@@ -319,10 +319,16 @@ int RunTransfer(const CliOptions& options) {
     if (Interrupt::Requested()) return FailEarly(options, Interrupt::ExitCode(), "interrupted");
 
     Waker waker;
+    // Outlives the jobs, whose workers write to it.
+    std::vector<std::unique_ptr<TraceLines>> traces;
     std::vector<std::unique_ptr<AdapterJob>> jobs;
     for (const PortChoice& port : *ports) {
         jobs.push_back(std::make_unique<AdapterJob>(port, WorkerOperation(options.command),
                                                     baudText, options.wpo, fileImage));
+        if (options.verbose) {
+            traces.push_back(std::make_unique<TraceLines>(stderr, port.label));
+            jobs.back()->SetTrace(traces.back().get());
+        }
     }
     ProgressLines progress(stderr, !options.quiet, CommandName(options.command));
     for (auto& job : jobs) job->Start([&waker] { waker.Wake(); });

@@ -262,6 +262,29 @@ TEST_F(CliFaultsTest, APortThatIsNoSerialDeviceSaysSo) {
     }
 }
 
+TEST_F(CliFaultsTest, VerboseTracesEachConnectStepAndFailuresNameTheirStep) {
+    const std::string pty = StartSim(Pattern(3));
+    EXPECT_EQ(cli.Run({"probe", "-v", "--port", pty, "--baud", "57600", "--wpo"}, kRunMs), 0)
+        << cli.Err();
+    for (const char* step :
+         {") reset: DTR low", ") sync: attempt 1: ", ") ready byte: got ",
+          ") WPO: sent FF AA 91 08 F7 00 FF, got B1", ") handshake: sent FF AA 85, got A5",
+          ") baud switch: to 57600 baud", ") confirmation: sent 2A 43, got 8E 0F"}) {
+        EXPECT_TRUE(Contains(cli.Err(), "zelkor-cli: " + pty + ": +")) << cli.Err();
+        EXPECT_TRUE(Contains(cli.Err(), step)) << step << "\n" << cli.Err();
+    }
+    EXPECT_TRUE(Contains(cli.Out(), "the adapter answers at 57600 baud")) << cli.Out();
+    sims.back()->Stop();
+
+    // Without -v the failed step is still named, in the text and in the JSON detail.
+    const std::string quiet = StartSim(Pattern(3), {"--handshake-reply", "missing"});
+    EXPECT_EQ(cli.Run({"probe", "--port", quiet, "--baud", "57600", "--json"}, kRunMs), 3);
+    const auto objects = JsonLines(cli.Out());
+    ASSERT_EQ(objects.size(), 1u) << cli.Out();
+    EXPECT_EQ(objects[0]["detail"].toString(), "no answer from the adapter: no handshake reply");
+    EXPECT_EQ(cli.Err(), "");
+}
+
 TEST_F(CliFaultsTest, TheSettingsWarningNamesTheTool) {
     const std::string config = Path("config");
     mkdir(config.c_str(), 0700);

@@ -140,7 +140,10 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
          {"--confirm-reply", "swapped"},
          3,
          "no answer from the adapter: wrong confirmation after the baud switch"},
-        {"probe", {"--never-quiet"}, 3, "the line never fell quiet (Time Out -  No response)"},
+        {"probe",
+         {"--never-quiet"},
+         3,
+         "the line never fell quiet in the sync step (Time Out -  No response)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.faults[0]);
