@@ -29,6 +29,20 @@ TEST(CliOptionsTest, ParsesCommandsAndOptionsInAnyOrder) {
     EXPECT_FALSE(o->baud);  // the stored rate
     EXPECT_EQ(o->hexBase, 0u);
 
+    o = cli::ParseArguments({"check", "-", "--format=srec", "--hex-base", "0x1E00", "--json"},
+                            error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Check);
+    EXPECT_EQ(o->file, "-");
+    EXPECT_EQ(cli::FileFormatOf(*o), image::FileFormat::SRecord);
+    o = cli::ParseArguments({"write", "-", "-v"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->verbose);
+    EXPECT_EQ(cli::FileFormatOf(*o), image::FileFormat::Raw);  // "-" has no extension
+    o = cli::ParseArguments({"write", "a.S19"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(cli::FileFormatOf(*o), image::FileFormat::SRecord);
+
     o = cli::ParseArguments({"ports", "--json"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->command, Command::Ports);
@@ -98,6 +112,11 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
         {{"ports", "--json", "--baud=9600"}, "ports takes no --baud"},
         {{"ports", "--wpo"}, "ports takes no --wpo"},
         {{"ports", "-q"}, "ports takes no -q"},
+        {{"check", "a", "--baud", "9600"}, "check takes no --baud"},
+        {{"check", "a", "-v"}, "check takes no -v"},
+        {{"read", "a", "--format", "hex"}, "--format needs bin, ihex or srec, not 'hex'"},
+        {{"read", "-", "--json"}, "--json cannot share it"},
+        {{"read", "-", "--port", "a", "--port", "b"}, "give one --port"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -111,9 +130,10 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
 
 TEST(CliOptionsTest, HelpDocumentsEveryOptionAndExitCode) {
     const std::string help = cli::UsageText();
-    for (const char* word : {"--port", "--baud", "--wpo", "--hex-base", "--json", "--quiet",
-                             "--help", "--version", "-V", "read FILE", "write FILE", "verify FILE", "ports",
-                             "probe"})
+    for (const char* word :
+         {"--port", "--baud", "--wpo", "--hex-base", "--json", "--quiet", "--help", "--version",
+          "-V", "--format", "--verbose", "-v", "check FILE", "read FILE", "write FILE",
+          "verify FILE", "ports", "probe"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (const char* code :
          {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  129 ", "  130 ", "  143 "})
@@ -125,8 +145,9 @@ TEST(CliOptionsTest, ManPageDocumentsEveryOptionAndExitCode) {
     ASSERT_TRUE(in) << ZELKOR_MAN_PAGE;
     std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // roff escapes the dashes of options.
-    for (const char* option : {"\\-\\-port", "\\-\\-baud", "\\-\\-wpo", "\\-\\-hex-base",
-                               "\\-\\-json", "\\-\\-quiet", "\\-\\-help", "\\-\\-version"})
+    for (const char* option :
+         {"\\-\\-port", "\\-\\-baud", "\\-\\-wpo", "\\-\\-hex-base", "\\-\\-json", "\\-\\-quiet",
+          "\\-\\-help", "\\-\\-version", "\\-\\-format", "\\-\\-verbose"})
         EXPECT_NE(page.find(option), std::string::npos) << option;
     for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "129", "130", "143"})
         EXPECT_NE(page.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
