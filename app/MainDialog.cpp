@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
-#include "image/RawImageFile.h"
 #include "app/PortMenu.h"
 #include "app/ProgrammerApp.h"
-#include "link/DecimalText.h"
 #include "app/TransferDialog.h"
+#include "image/RawImageFile.h"
+#include "link/DecimalText.h"
 #include "link/TransferWorker.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -33,7 +33,9 @@ constexpr uint32_t kOpenFlags = platform::OFN_FILEMUSTEXIST | platform::OFN_PATH
                                 platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
 constexpr uint32_t kSaveFlags =
     platform::OFN_OVERWRITEPROMPT | platform::OFN_PATHMUSTEXIST | platform::OFN_HIDEREADONLY;
-const char* const kImageFilter = "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||";
+const char* const kImageFilter =
+    "Bin Files (*.bin)|*.bin|Intel HEX Files (*.hex)|*.hex;*.ihex;*.ihx|"
+    "S-record Files (*.s19)|*.s19;*.s28;*.s37;*.srec;*.mot|All Files (*.*)|*.*||";
 // Window managers keep Alt+Space for their own window menu, so the band says where ours is.
 const char* const kHeaderBandTip = "Right-click here for the window menu. F1: About ZELKOR";
 
@@ -76,7 +78,8 @@ bool MainDialog::OnInitDialog() {
     if (port >= 2 && port <= 4) checked = kPortButtons[port - 1].id;
     CheckRadioButton(res::IDC_COM1, res::IDC_COM4, checked);
     // A right click on a port button maps it to a device; its tooltip tells the device's state.
-    new PortMenu(this, {Item(res::IDC_COM1), Item(res::IDC_COM2), Item(res::IDC_COM3), Item(res::IDC_COM4)});
+    new PortMenu(
+        this, {Item(res::IDC_COM1), Item(res::IDC_COM2), Item(res::IDC_COM3), Item(res::IDC_COM4)});
 
     // Both writes notify their handlers, which read the text back (and limit the delay).
     SetDlgItemText(res::IDC_BAUD, QString::fromStdString(m_app.settings.baudRate));
@@ -178,10 +181,16 @@ void MainDialog::OnFileOpen() {
     // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
     if (path.isEmpty()) return;
     m_app.settings.imagePath = path.toStdString();
+    QString reason;
     m_app.image.loadStatus =
-        LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+        LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image, &reason);
     RefreshStatus();
     InvalidateHexEdit();
+    // A record file that does not parse says where, as the number alone cannot.
+    if (m_app.image.loadStatus == image::LoadBadRecords) {
+        platform::MessageBox(this, QString("Can't open %1: %2").arg(path, reason), "Open",
+                             platform::MB_ICONEXCLAMATION);
+    }
 }
 
 void MainDialog::OnSaveAs() {
