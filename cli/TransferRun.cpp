@@ -154,9 +154,10 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
     if (options.command != Command::Probe) r.file = readPath.empty() ? options.file : readPath;
     if (options.command == Command::Write) r.writtenBytes = job.WrittenBytes();
     r.detail = Detail(r, job);
-    const bool connected = c.Connected();
-    if (options.command == Command::Write && r.exitCode != kExitOk &&
-        (connected || r.exitCode > kExitFile))
+    // A write that got past the connect sequence, or that a signal stopped, says how much of
+    // the EEPROM it changed; one that never reached the adapter changed nothing to speak of.
+    const bool bySignal = r.exitCode > kExitFile;
+    if (options.command == Command::Write && r.exitCode != kExitOk && (c.Connected() || bySignal))
         r.detail += " " + WrittenSoFar(r);
 
     if (r.exitCode == kExitMismatch) {
