@@ -35,8 +35,8 @@ const char kUsage[] =
     "  --port COMn|DEVICE  the adapter's port: COM1-COM4 (as mapped in the settings, section\n"
     "                      [PORTS]) or a device path; repeat it to run on several adapters at\n"
     "                      once. Default: the window program's port setting\n"
-    "  --baud N            working baud rate, decimal, 600 to 4000000 (the handshake always\n"
-    "                      runs at 9600; below 600 a block misses the adapter's reply time).\n"
+    "  --baud N            working baud rate, decimal, 300 to 4000000 (the handshake always\n"
+    "                      runs at 9600; below 300 replies miss the link's byte wait).\n"
     "                      Default: the window program's baud setting\n"
     "  --wpo               send the WPO command during the connect sequence\n"
     "  --hex-base ADDR     target address of the first EEPROM byte in Intel HEX and\n"
@@ -145,7 +145,8 @@ std::string BaudError(const std::string& text) {
     uint64_t v = 0;
     if (ParseUnsigned(text, v) && v >= devlink::kMinBaud && v < kMinWorkingBaud) {
         return "--baud " + text + " is too slow: below " + std::to_string(kMinWorkingBaud) +
-               " baud a 16-byte block cannot arrive within the adapter's 500 ms reply time";
+               " baud a character comes too close to the 100 ms the link waits for each byte "
+               "of a reply, and transfers time out";
     }
     return "--baud needs a baud rate from " + std::to_string(kMinWorkingBaud) + " to " +
            std::to_string(devlink::kMaxBaud) + ", not '" + text + "'";

@@ -42,9 +42,10 @@ std::optional<CliOptions> ParseArguments(const std::vector<std::string>& args, s
 // The --help text.
 const char* UsageText();
 
-// The lowest working rate that works: every reply, a 16-byte block included, must arrive within
-// the worker's 500 ms, and 16 bytes take 267 ms at 600 baud (533 ms at 300).
-constexpr uint32_t kMinWorkingBaud = 600;
+// The lowest working rate the tool takes. The link waits 100 ms for each next byte of a reply;
+// a character takes 33 ms at 300 baud, but 91 ms at 110, where a block read times out now and
+// then, and at 75 baud the confirmation never arrives in time.
+constexpr uint32_t kMinWorkingBaud = 300;
 
 // A baud rate the tool accepts ("115200", decimal only); empty when the text is not one.
 std::optional<uint32_t> ParseBaud(const std::string& text);

@@ -286,13 +286,13 @@ TEST_F(CliFaultsTest, VerboseTracesEachConnectStepAndFailuresNameTheirStep) {
 }
 
 TEST_F(CliFaultsTest, TheLowestRateTheToolTakesWorks) {
-    // 16 bytes take 267 ms at 600 baud, inside the worker's 500 ms for each block.
+    // A character takes 33 ms at 300 baud, well inside the link's 100 ms wait for each byte.
     const std::string pty = StartSim(Pattern(15));
     WriteFile(Path("img.bin"), Pattern(15));
-    EXPECT_EQ(cli.Run({"verify", Path("img.bin"), "--port", pty, "--baud", "600"}, kRunMs), 0)
+    EXPECT_EQ(cli.Run({"verify", Path("img.bin"), "--port", pty, "--baud", "300"}, 2 * kRunMs), 0)
         << cli.Err();
-    EXPECT_EQ(cli.Run({"probe", "--port", pty, "--baud", "599"}, kRunMs), 1);
-    EXPECT_TRUE(Contains(cli.Err(), "--baud 599 is too slow")) << cli.Err();
+    EXPECT_EQ(cli.Run({"probe", "--port", pty, "--baud", "299"}, kRunMs), 1);
+    EXPECT_TRUE(Contains(cli.Err(), "--baud 299 is too slow")) << cli.Err();
 }
 
 TEST_F(CliFaultsTest, TheSettingsWarningNamesTheTool) {

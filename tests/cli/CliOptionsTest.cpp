@@ -69,7 +69,7 @@ TEST(CliOptionsTest, NumbersWithALeadingZeroAreDecimal) {
     } cases[] = {
         {{"probe", "--baud", "0115200"}, 115200, 0},
         {{"probe", "--baud", "09600", "--hex-base", "010"}, 9600, 10},
-        {{"probe", "--baud", "600", "--hex-base", "07680"}, 600, 7680},
+        {{"probe", "--baud", "0300", "--hex-base", "07680"}, 300, 7680},
         {{"probe", "--baud", "4000000", "--hex-base", "0x1e00"}, 4000000, 0x1E00},
     };
     for (const Case& c : cases) {
@@ -96,8 +96,8 @@ TEST(CliOptionsTest, UsageErrorsNameTheProblem) {
         {{"read", "a", "--port"}, "--port needs a value"},
         {{"read", "a", "--port="}, "--port needs a port name"},
         {{"read", "a", "--baud", "fast"},
-         "--baud needs a baud rate from 600 to 4000000, not 'fast'"},
-        {{"read", "a", "--baud", "300"}, "--baud 300 is too slow: below 600 baud"},
+         "--baud needs a baud rate from 300 to 4000000, not 'fast'"},
+        {{"read", "a", "--baud", "200"}, "--baud 200 is too slow: below 300 baud"},
         {{"read", "a", "--baud", "50"}, "--baud 50 is too slow"},
         {{"read", "a", "--baud", "0"}, "not '0'"},
         {{"read", "a", "--baud", "99999999999999999999"}, "--baud needs a baud rate"},
