@@ -1,5 +1,7 @@
 #include "cli/Version.h"
 
+#include "cli/CommitId.h"
+
 namespace cli {
 
 namespace {

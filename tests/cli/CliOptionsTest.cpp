@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/CliOptions.h"
+#include "cli/Version.h"
 
 namespace {
 
@@ -151,6 +152,23 @@ TEST(CliOptionsTest, ManPageDocumentsEveryOptionAndExitCode) {
         EXPECT_NE(page.find(option), std::string::npos) << option;
     for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "129", "130", "143"})
         EXPECT_NE(page.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliVersionTest, VersionTextAndJsonVersionNameTheSameBuild) {
+    const std::string version = cli::ToolVersion();
+    const std::string text = cli::VersionText();
+    EXPECT_EQ(text.rfind("zelkor-cli 1.0", 0), 0u) << text;
+    const size_t plus = version.find('+');
+    if (plus == std::string::npos) {
+        EXPECT_EQ(text, "zelkor-cli " + version + "\n");  // built outside a git checkout
+    } else {
+        EXPECT_EQ(text, "zelkor-cli " + version.substr(0, plus) + " (commit " +
+                            version.substr(plus + 1) + ")\n");
+    }
 }
 
 }  // namespace
