@@ -260,6 +260,7 @@ int FailEarly(const CliOptions& options, int exitCode, const std::string& messag
     for (const std::string& port : PortLabels(options)) {
         AdapterReport r = EarlyReport(port, CommandName(options.command), exitCode, message);
         if (options.command != Command::Probe) r.file = options.file;
+        if (options.command == Command::Write) r.writtenBytes = 0;  // no port, no byte
         std::printf("%s\n", r.ToJson().c_str());
     }
     return exitCode;

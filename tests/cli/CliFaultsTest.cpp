@@ -140,6 +140,8 @@ TEST_F(CliFaultsTest, WithJsonEveryEarlyFailureIsAnObjectPerPort) {
             EXPECT_TRUE(Contains(objects[i]["message"].toString().toStdString(), c.message))
                 << cli.Out();
             EXPECT_FALSE(objects[i]["tool_version"].toString().isEmpty());
+            // Every write's object says how much it wrote: here nothing.
+            if (c.args[0] == "write") EXPECT_EQ(objects[i]["written_bytes"].toInt(-1), 0);
         }
     }
 }
