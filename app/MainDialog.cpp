@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QShortcut>
 #include <algorithm>
@@ -98,7 +99,8 @@ bool MainDialog::OnInitDialog() {
 }
 
 void MainDialog::RefreshStatus() {
-    SetDlgItemText(res::IDC_PATH, QString::fromStdString(m_app.settings.imagePath));
+    SetDlgItemText(res::IDC_PATH,
+                   QFile::decodeName(QByteArray::fromStdString(m_app.settings.imagePath)));
     SetDlgItemText(res::IDC_LEN, m_app.image.loaded ? QString("%1 ").arg(m_app.image.validLength)
                                                     : QStringLiteral("Not Loaded ! "));
     SetDlgItemText(res::IDC_LOAD_STATUS, QString("%1 ").arg(m_app.image.loadStatus));
@@ -180,10 +182,10 @@ void MainDialog::OnFileOpen() {
     QString path = dialog.GetPathName();
     // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
     if (path.isEmpty()) return;
-    m_app.settings.imagePath = path.toStdString();
+    // The path is kept as the system names the file, so that it leads back to the same file.
+    m_app.settings.imagePath = QFile::encodeName(path).toStdString();
     QString reason;
-    m_app.image.loadStatus =
-        LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image, &reason);
+    m_app.image.loadStatus = LoadImageFile(path, m_app.image, &reason);
     RefreshStatus();
     InvalidateHexEdit();
     // A record file that does not parse says where, as the number alone cannot.
