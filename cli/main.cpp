@@ -58,6 +58,9 @@ int CheckStdout(int exitCode) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A reader that went away is a lost report like a full disk: the write fails and the run
+    // says so with its exit code, instead of the process dying without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     return CheckStdout(Run(args));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
@@ -156,6 +157,27 @@ TEST_F(CliFaultsTest, AReportThatCannotBeWrittenIsAFailure) {
     EXPECT_TRUE(Contains(cli.Err(), "cannot write the report to standard output")) << cli.Err();
     cli.SetStdout("/dev/full");
     EXPECT_EQ(cli.Run({"--help"}, kRunMs), 6);
+
+    // A reader that went away: the pipe's read end is closed before the tool writes.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::string exe = clitest::CliProcess::ExecutablePath();
+        char help[] = "--help";
+        char* argv[] = {exe.data(), help, nullptr};
+        execv(exe.c_str(), argv);
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 6);
 }
 
 TEST_F(CliFaultsTest, TermAndHangupCancelCloseAndReportLikeCtrlC) {
