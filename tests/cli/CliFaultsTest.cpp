@@ -268,6 +268,22 @@ TEST_F(CliFaultsTest, AReadFirstProvesItsTargetCanBeWritten) {
     EXPECT_TRUE(Contains(cli.Err(), "cannot save to " + longName)) << cli.Err();
 }
 
+TEST_F(CliFaultsTest, AReadIntoAFolderItMayNotWriteFailsBeforeAnyPort) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    // A folder the tool's user may enter but not write, as a read-only share would be.
+    const std::string folder = Path("readonly");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    cli.RunAs(65534, 65534);
+    // The missing port would give 2: the file error comes first.
+    EXPECT_EQ(cli.Run({"read", folder + "/r.bin", "--port", Path("no-such-tty"), "--baud", "9600"},
+                      kRunMs),
+              6)
+        << cli.Err();
+    EXPECT_TRUE(Contains(cli.Err(), "cannot save to " + folder + "/r.bin: permission denied"))
+        << cli.Err();
+}
+
 TEST_F(CliFaultsTest, NamesThatAreNoValidTextKeepTheirBytes) {
     const std::string pty = StartSim(Pattern(21));
     const std::string name = Path("out\xff.bin");

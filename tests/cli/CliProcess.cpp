@@ -1,6 +1,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,13 +61,17 @@ bool CliProcess::Start(const std::vector<std::string>& args) {
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
-        for (int signal : ignored_) ::signal(signal, SIG_IGN);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         dup2(in, STDIN_FILENO);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        for (int signal : ignored_) ::signal(signal, SIG_IGN);
+        // After the output files are open: they stay the test's.
+        if (runAs_ && (setgroups(0, nullptr) != 0 || setgid(runAs_->second) != 0 ||
+                       setuid(runAs_->first) != 0))
+            _exit(126);
         // Runs without a display, whatever the test's environment has.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -105,6 +110,7 @@ int CliProcess::Wait(int timeoutMs) {
     stdoutPath_.clear();
     env_.clear();
     ignored_.clear();
+    runAs_.reset();
     err_ = Slurp(dir_ + "/err");
     return code;
 }

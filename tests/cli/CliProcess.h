@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ class CliProcess {
     void SetEnv(const std::string& name, const std::string& value) {
         env_.push_back({name, value});
     }
+    // For the next Start: the tool runs as this user and group (the test must be root).
+    void RunAs(uid_t user, gid_t group) { runAs_ = {user, group}; }
     // For the next Start: the tool starts with this signal ignored, as under nohup.
     void IgnoreSignal(int signal) { ignored_.push_back(signal); }
 
@@ -50,6 +53,7 @@ class CliProcess {
     std::string stdoutPath_;
     std::vector<std::pair<std::string, std::string>> env_;
     std::vector<int> ignored_;
+    std::optional<std::pair<uid_t, gid_t>> runAs_;
 };
 
 }  // namespace clitest
