@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "cli/CliOptions.h"
 #include "cli/Version.h"
@@ -169,6 +170,41 @@ TEST(CliVersionTest, VersionTextAndJsonVersionNameTheSameBuild) {
         EXPECT_EQ(text, "zelkor-cli " + version.substr(0, plus) + " (commit " +
                             version.substr(plus + 1) + ")\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The man page and --help name the same options and exit codes, whichever is edited next.
+TEST(CliOptionsTest, ManPageAndHelpNameTheSameOptionsAndExitCodes) {
+    std::ifstream in(ZELKOR_MAN_PAGE);
+    ASSERT_TRUE(in) << ZELKOR_MAN_PAGE;
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string help = cli::UsageText();
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = it->str().substr(2);
+        EXPECT_NE(page.find("\\-\\-" + name), std::string::npos) << "--" << name;
+    }
+    const std::regex manOption("\\\\-\\\\-([a-z][a-z-]*)");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), manOption);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_NE(help.find("--" + (*it)[1].str()), std::string::npos) << (*it)[1].str();
+    const std::regex helpCode("\n  ([0-9]+) ");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), helpCode);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_NE(page.find(".TP\n.B " + (*it)[1].str() + "\n"), std::string::npos)
+            << (*it)[1].str();
+    const size_t exitStatus = page.find(".SH EXIT STATUS");
+    ASSERT_NE(exitStatus, std::string::npos);
+    const std::string codes =
+        page.substr(exitStatus, page.find(".SH", exitStatus + 1) - exitStatus);
+    const std::regex manCode("\\.TP\n\\.B ([0-9]+)\n");
+    for (auto it = std::sregex_iterator(codes.begin(), codes.end(), manCode);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_NE(help.find("\n  " + (*it)[1].str() + " "), std::string::npos) << (*it)[1].str();
 }
 
 }  // namespace
