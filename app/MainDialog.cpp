@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QShortcut>
 #include <algorithm>
@@ -34,7 +35,9 @@ constexpr uint32_t kOpenFlags = platform::OFN_FILEMUSTEXIST | platform::OFN_PATH
                                 platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
 constexpr uint32_t kSaveFlags =
     platform::OFN_OVERWRITEPROMPT | platform::OFN_PATHMUSTEXIST | platform::OFN_HIDEREADONLY;
-const char* const kImageFilter = "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||";
+const char* const kImageFilter =
+    "Bin Files (*.bin)|*.bin|Intel HEX Files (*.hex)|*.hex;*.ihex;*.ihx|"
+    "S-record Files (*.s19)|*.s19;*.s28;*.s37;*.srec;*.mot|All Files (*.*)|*.*||";
 // Window managers keep Alt+Space for their own window menu, so the band says where ours is.
 const char* const kHeaderBandTip = "Right-click here for the window menu. F1: About ZELKOR";
 
@@ -101,7 +104,8 @@ bool MainDialog::OnInitDialog() {
 }
 
 void MainDialog::RefreshStatus() {
-    SetDlgItemText(res::IDC_PATH, QString::fromStdString(m_app.settings.imagePath));
+    SetDlgItemText(res::IDC_PATH,
+                   QFile::decodeName(QByteArray::fromStdString(m_app.settings.imagePath)));
     SetDlgItemText(res::IDC_LEN, m_app.image.loaded ? QString("%1 ").arg(m_app.image.validLength)
                                                     : QStringLiteral("Not Loaded ! "));
     SetDlgItemText(res::IDC_LOAD_STATUS, QString("%1 ").arg(m_app.image.loadStatus));
@@ -191,15 +195,21 @@ void MainDialog::OnFileOpen() {
     QString path = dialog.GetPathName();
     // Cancel changes nothing: a reload would throw away bytes read from the device and edits.
     if (path.isEmpty()) return;
-    m_app.settings.imagePath = path.toStdString();
-    m_app.image.loadStatus =
-        image::LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+    // The path is kept as the system names the file, so that it leads back to the same file.
+    m_app.settings.imagePath = QFile::encodeName(path).toStdString();
+    QString reason;
+    m_app.image.loadStatus = image::LoadImageFile(path, m_app.image, &reason);
     // A load that read the file starts a new image: edits beyond its length are no longer the
     // user's intent for it. A refused load leaves the bytes, and so the edits, as they were.
     if (m_app.image.loadStatus == image::LoadOk || m_app.image.loadStatus == image::LoadShortRead)
         m_editedEnd = 0;
     RefreshStatus();
     InvalidateHexEdit();
+    // A record file that does not parse says where, as the number alone cannot.
+    if (m_app.image.loadStatus == image::LoadBadRecords) {
+        platform::MessageBox(this, QString("Can't open %1: %2").arg(path, reason), "Open",
+                             platform::MB_ICONEXCLAMATION);
+    }
 }
 
 void MainDialog::OnSaveAs() {

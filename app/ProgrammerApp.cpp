@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QString>
 #include <QTimer>
 
@@ -61,7 +62,8 @@ void ProgrammerApp::ReadSettings() {
     Profile::Load();
     settings.portNumber = storage::SettingsStore::PortNumber().toStdString();
     settings.baudRate = storage::SettingsStore::BaudRate().toStdString();
-    settings.imagePath = Profile::GetString(kSection, kKeyFile, "").toStdString();
+    settings.imagePath =
+        QFile::encodeName(Profile::GetString(kSection, kKeyFile, "")).toStdString();
     settings.blockDelay = Profile::GetInt(kSection, kKeyDelay, 0);
 }
 
@@ -69,7 +71,8 @@ void ProgrammerApp::WriteSettings() {
     using storage::Profile;
     Profile::WriteString(kSection, kKeyPort, QString::fromStdString(settings.portNumber));
     Profile::WriteString(kSection, kKeyBaud, QString::fromStdString(settings.baudRate));
-    Profile::WriteString(kSection, kKeyFile, QString::fromStdString(settings.imagePath));
+    Profile::WriteString(kSection, kKeyFile,
+                         QFile::decodeName(QByteArray::fromStdString(settings.imagePath)));
     Profile::WriteInt(kSection, kKeyDelay, settings.blockDelay);
     // The port map goes back too, so that users find the section to edit.
     devlink::PortMap::WriteBack();
@@ -81,7 +84,8 @@ bool ProgrammerApp::InitInstance() {
     hexedit::CHexEditBase::RegisterWindowClasses();
     // The program takes no command-line arguments; any given are ignored.
     ReadSettings();
-    image.loadStatus = LoadImageFile(QString::fromStdString(settings.imagePath), image);
+    image.loadStatus =
+        LoadImageFile(QFile::decodeName(QByteArray::fromStdString(settings.imagePath)), image);
     {
         MainDialog dialog(*this);
         dialog.DoModal();

@@ -50,6 +50,8 @@ void AdapterJob::Start(std::function<void()> wake) {
     devlink::TransferContext context{settings_,  image_,   serialPort_,
                                      mailbox_,   flags_,   platform::SystemClock(),
                                      &consumer_, &failure_};
+    context.writtenBytes = &writtenBytes_;
+    context.trace = trace_;
     auto finish = [this, wake](int32_t result) {
         result_ = result;
         end_ = std::chrono::steady_clock::now();

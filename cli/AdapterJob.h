@@ -32,6 +32,8 @@ class AdapterJob {
     AdapterJob(const AdapterJob&) = delete;
     AdapterJob& operator=(const AdapterJob&) = delete;
 
+    // Before Start: where the worker tells each step of the connect sequence (-v).
+    void SetTrace(devlink::ConnectTrace* trace) { trace_ = trace; }
     // Starts the worker. `wake` is called from the worker thread whenever it posts a request
     // and once when it has ended, so that the serving thread can act at once.
     void Start(std::function<void()> wake);
@@ -54,6 +56,8 @@ class AdapterJob {
     image::EepromImage& MutableImage() { return image_; }
     // After Finished: the connect step that got no (or a wrong) answer, if one did.
     const devlink::ConnectFailure& Failure() const { return failure_; }
+    // After Finished: the bytes of a write that the adapter echoed back unchanged.
+    uint32_t WrittenBytes() const { return writtenBytes_; }
     double DurationMs() const;
 
   private:
@@ -68,6 +72,8 @@ class AdapterJob {
     std::atomic<bool> finished_{false};
     int32_t result_ = 0;
     devlink::ConnectFailure failure_;
+    uint32_t writtenBytes_ = 0;
+    devlink::ConnectTrace* trace_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point end_;
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/Version.h"
+
 namespace cli {
 
 namespace {
@@ -44,7 +46,20 @@ std::string AdapterReport::ToJson() const {
     if (!file.empty()) object.insert("file", Text(file));
     if (serial) object.insert("serial", static_cast<qint64>(*serial));
     if (board > 0) object.insert("board", static_cast<qint64>(board));
+    if (writtenBytes) object.insert("written_bytes", static_cast<qint64>(*writtenBytes));
+    object.insert("tool_version", QString::fromStdString(ToolVersion()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+AdapterReport EarlyReport(const std::string& port, const std::string& operation, int exitCode,
+                          const std::string& message) {
+    AdapterReport r;
+    r.port = port;
+    r.operation = operation;
+    r.exitCode = exitCode;
+    r.message = message;
+    r.detail = message;
+    return r;
 }
 
 std::string SummaryTable(const std::vector<AdapterReport>& reports) {

@@ -21,14 +21,20 @@ struct AdapterReport {
     std::string detail;   // one line for people: what happened
     double durationMs = 0;
     uint32_t mismatchCount = 0;
-    std::vector<Mismatch> mismatches;  // the first kListedMismatches of them
-    std::optional<uint64_t> serial;    // the serial number stamped into a write's image
-    uint32_t board = 0;                // the running count of boards in loop mode; 0 otherwise
+    std::vector<Mismatch> mismatches;      // the first kListedMismatches of them
+    std::optional<uint32_t> writtenBytes;  // a write: the bytes the adapter echoed unchanged
+    std::optional<uint64_t> serial;        // the serial number stamped into a write's image
+    uint32_t board = 0;                    // the running count of boards in loop mode; 0 otherwise
 
     // One JSON object on one line. Its keys are an interface: change them only with a note in
     // the README.
     std::string ToJson() const;
 };
+
+// The report of a run that ended before its ports were opened (a file or usage error): one per
+// port it would have used, so that --json gives an object for every outcome.
+AdapterReport EarlyReport(const std::string& port, const std::string& operation, int exitCode,
+                          const std::string& message);
 
 // The table that ends a run on several adapters.
 std::string SummaryTable(const std::vector<AdapterReport>& reports);

@@ -11,7 +11,9 @@ enum ExitCode : int {
     kExitTransfer = 4,       // timeout, failed device read, no answer byte
     kExitMismatch = 5,       // write: an echo differed; verify: the EEPROM differs from the file
     kExitFile = 6,           // the image file cannot be read, parsed or written
+    kExitHangup = 129,       // SIGHUP: the terminal closed (128 + the signal's number)
     kExitInterrupted = 130,  // Ctrl+C (the shell's code for SIGINT)
+    kExitTerminated = 143,   // SIGTERM (kill, timeout)
 };
 
 }  // namespace cli

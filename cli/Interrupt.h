@@ -2,14 +2,18 @@
 
 namespace cli {
 
-// Ctrl+C while adapters run: the first one asks every worker to stop (their ports close on the
-// way out); a second one ends the process at once, for a worker that cannot be reached.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP while adapters run: the first one asks every worker to
+// stop (their ports close on the way out) and the run reports and ends with 128 + the signal's
+// number; a second one ends the process at once, for a worker that cannot be reached. A signal
+// the caller set to be ignored (nohup, a shell's background job) stays ignored.
 namespace Interrupt {
 
-// Installs the handler for SIGINT.
+// Installs the handlers.
 void Install();
-// True once Ctrl+C was pressed.
+// True once one of the signals arrived.
 bool Requested();
+// 128 + the number of the first signal that arrived (130 for Ctrl+C).
+int ExitCode();
 
 }  // namespace Interrupt
 

@@ -58,7 +58,9 @@ const char* ResultWord(int exitCode) {
             return "mismatch";
         case kExitFile:
             return "file-error";
+        case kExitHangup:
         case kExitInterrupted:
+        case kExitTerminated:
             return "interrupted";
         default:
             return "failed";
@@ -73,8 +75,8 @@ std::vector<Mismatch> CompareImages(const image::ImageBytes& file, const image::
         if (file[i] == eeprom[i]) continue;
         ++count;
         if (listed.size() < limit)
-            listed.push_back({image::EepromImage::kBaseAddress + static_cast<uint32_t>(i),
-                              file[i], eeprom[i]});
+            listed.push_back(
+                {image::EepromImage::kBaseAddress + static_cast<uint32_t>(i), file[i], eeprom[i]});
     }
     return listed;
 }

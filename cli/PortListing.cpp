@@ -1,5 +1,7 @@
 #include "cli/PortListing.h"
 
+#include "cli/Version.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,6 +65,7 @@ std::string PortEntry::ToJson() const {
         {"serial_number", QString::fromStdString(serialNumber)},
         {"com", ToArray(comNames)},
     };
+    object.insert("tool_version", QString::fromStdString(ToolVersion()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

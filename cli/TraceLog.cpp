@@ -14,16 +14,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/Version.h"
 #include "link/SerialDeviceList.h"
 
 namespace cli {
 
 namespace {
-
-#ifndef ZELKOR_VERSION_TEXT
-#define ZELKOR_VERSION_TEXT "unknown"
-#endif
-constexpr const char* kToolVersion = ZELKOR_VERSION_TEXT;
 
 QString Text(const std::string& s) {
     return QString::fromLocal8Bit(s.c_str());
@@ -72,7 +68,7 @@ std::string TraceLog::UtcNow() {
 std::string TraceLog::Line(const TraceEntry& e, const std::string& utcTime) {
     QJsonObject object{
         {"time", Text(utcTime)},
-        {"tool_version", kToolVersion},
+        {"tool_version", QString::fromStdString(ToolVersion())},
         {"host", Text(HostName())},
         {"port", Text(e.port)},
         {"device", Text(e.device)},

@@ -7,16 +7,24 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli/AdapterJob.h"
 #include "cli/AdapterReport.h"
 #include "cli/BoardExtras.h"
 #include "cli/ExitCode.h"
+#include "cli/ImageSource.h"
 #include "cli/Interrupt.h"
 #include "cli/LoopRun.h"
 #include "cli/Outcome.h"
 #include "cli/PortChoice.h"
 #include "cli/ProgressLines.h"
+#include "cli/TraceLines.h"
+#include "cli/Version.h"
 #include "image/ImageFile.h"
+#include "link/DecimalText.h"
 #include "link/PortDeviceState.h"
 #include "link/TransferWorker.h"
 #include "storage/SettingsStore.h"
@@ -64,11 +72,31 @@ void PrintError(const std::string& text) {
     std::fprintf(stderr, "zelkor-cli: %s\n", text.c_str());
 }
 
-// Why a port did not open, as far as the device's path tells without opening it.
+// What a path that is no serial device is ("a regular file", "a FIFO", ...); empty for a
+// terminal device or a path that is not there. A character device is asked with isatty, which
+// opening without waiting and without becoming its controlling terminal cannot disturb.
+std::string NotSerial(const std::string& device) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0) return {};
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (!S_ISCHR(st.st_mode)) return "no character device";
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal ? std::string() : "a character device but no terminal";
+}
+
+// Why a port did not open, as far as the device's path tells.
 std::string WhyNotOpen(const std::string& device) {
     if (device.empty()) return "the port name leads to no device";
     const devlink::PortDeviceState state =
         devlink::ProbePortDevice(QString::fromLocal8Bit(device.c_str()));
+    if (const std::string what = NotSerial(device); !what.empty())
+        return "not a serial device (" + device + " is " + what + ")";
     switch (state.access) {
         case devlink::PortDeviceState::Missing:
             return "there is no device " + device;
@@ -89,18 +117,27 @@ std::string Detail(const AdapterReport& r, const AdapterJob& job) {
         case kExitPortOpen:
             return "cannot open the port: " + WhyNotOpen(r.device);
         case kExitNoAnswer:
-            return job.Result() == devlink::ResultNoSync
-                       ? "no answer from the adapter: the line never fell quiet (" + r.message + ")"
-                       : "no answer from the adapter: " +
-                             devlink::ConnectFailureText(job.Failure());
+            // The step that got no (or a wrong) answer, from the one table of step names.
+            return "no answer from the adapter: " + devlink::ConnectFailureText(job.Failure()) +
+                   (r.message.empty() ? std::string() : " (" + r.message + ")");
         case kExitTransfer:
             return "transfer failed: " +
                    (r.message.empty() ? std::string("ended early") : r.message);
+        case kExitHangup:
         case kExitInterrupted:
+        case kExitTerminated:
             return "interrupted";
         default:
             return r.message;
     }
+}
+
+// How much of the EEPROM a write that did not finish has changed.
+std::string WrittenSoFar(const AdapterReport& r) {
+    const uint32_t n = r.writtenBytes.value_or(0);
+    if (n == 0) return "before any byte was written; the EEPROM is unchanged";
+    return "after " + std::to_string(n) + " of " + std::to_string(image::EepromImage::kSize) +
+           " bytes; the EEPROM is partly written";
 }
 
 AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t baud,
@@ -115,8 +152,15 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
     r.message = c.HasMessage() ? c.MessageText() : std::string();
     r.exitCode = ClassifyWorkerEnd(options.command, job.Result(), c.Connected(), r.message,
                                    Interrupt::Requested());
+    if (r.exitCode == kExitInterrupted) r.exitCode = Interrupt::ExitCode();
     if (options.command != Command::Probe) r.file = readPath.empty() ? options.file : readPath;
+    if (options.command == Command::Write) r.writtenBytes = job.WrittenBytes();
     r.detail = Detail(r, job);
+    // A write that got past the connect sequence, or that a signal stopped, says how much of
+    // the EEPROM it changed; one that never reached the adapter changed nothing to speak of.
+    const bool bySignal = r.exitCode > kExitFile;
+    if (options.command == Command::Write && r.exitCode != kExitOk && (c.Connected() || bySignal))
+        r.detail += " " + WrittenSoFar(r);
 
     if (r.exitCode == kExitMismatch) {
         Mismatch m;
@@ -132,11 +176,12 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
     switch (options.command) {
         case Command::Read: {
             std::string error;
-            if (!image::ImageFile::Save(readPath, options.hexBase, eeprom, error)) {
+            if (!SaveCommandImage(options, readPath, eeprom, error)) {
                 r.exitCode = kExitFile;
                 r.detail = "read the EEPROM, but " + error;
             } else {
-                r.detail = "EEPROM read OK, saved to " + readPath;
+                r.detail = "EEPROM read OK, saved to " +
+                           (options.file == kStandardStream ? "standard output" : readPath);
             }
             break;
         }
@@ -144,11 +189,11 @@ AdapterReport Report(const CliOptions& options, const AdapterJob& job, uint32_t 
             r.mismatches = CompareImages(fileImage, eeprom, r.mismatchCount);
             if (r.mismatchCount > 0) {
                 r.exitCode = kExitMismatch;
-                r.detail = "the EEPROM differs from " + options.file + " in " +
+                r.detail = "the EEPROM differs from " + FileLabel(options) + " in " +
                            std::to_string(r.mismatchCount) +
                            (r.mismatchCount == 1 ? " byte" : " bytes");
             } else {
-                r.detail = "the EEPROM matches " + options.file;
+                r.detail = "the EEPROM matches " + FileLabel(options);
             }
             break;
         case Command::Write:
@@ -169,8 +214,11 @@ void PrintReport(const CliOptions& options, const AdapterReport& r) {
         return;
     }
     const std::string who = r.port + (r.device != r.port ? " (" + r.device + ")" : "");
+    // Standard output that carries the image read carries nothing else.
+    FILE* out =
+        options.command == Command::Read && options.file == kStandardStream ? stderr : stdout;
     if (r.exitCode == kExitOk) {
-        if (!options.quiet) std::printf("%s: %s\n", who.c_str(), r.detail.c_str());
+        if (!options.quiet) std::fprintf(out, "%s: %s\n", who.c_str(), r.detail.c_str());
         return;
     }
     PrintError(who + ": " + r.detail);
@@ -198,9 +246,34 @@ void ServeUntilAllEnded(std::vector<std::unique_ptr<AdapterJob>>& jobs, Waker& w
     progress.Finish(jobs);
 }
 
+// The ports a run names before they are looked up: as given, else the stored one.
+std::vector<std::string> PortLabels(const CliOptions& options) {
+    if (!options.ports.empty()) return options.ports;
+    return {"COM" +
+            std::to_string(devlink::TextToInt(storage::SettingsStore::PortNumber().toStdString()))};
+}
+
+// Ends a run before any port opened: the error line, or with --json one object per port.
+int FailEarly(const CliOptions& options, int exitCode, const std::string& message) {
+    if (!options.json) {
+        PrintError(message);
+        return exitCode;
+    }
+    for (const std::string& port : PortLabels(options)) {
+        AdapterReport r = EarlyReport(port, CommandName(options.command), exitCode, message);
+        if (options.command != Command::Probe) r.file = options.file;
+        if (options.command == Command::Write) r.writtenBytes = 0;  // no port, no byte
+        std::printf("%s\n", r.ToJson().c_str());
+    }
+    return exitCode;
+}
+
 }  // namespace
 
 int RunTransfer(const CliOptions& options) {
+    // From the start: a signal during the file checks ends the run with its report too.
+    Interrupt::Install();
+
     // Port and baud rate default to the window program's, so that both agree.
     std::string baudText;
     if (options.baud) {
@@ -208,26 +281,25 @@ int RunTransfer(const CliOptions& options) {
     } else {
         baudText = storage::SettingsStore::BaudRate().toStdString();
         if (!ParseBaud(baudText)) {
-            PrintError("the stored baud rate '" + baudText + "' is not usable; give --baud N");
-            return kExitUsage;
+            return FailEarly(
+                options, kExitUsage,
+                "the stored baud rate '" + baudText + "' is not usable; give --baud N");
         }
     }
     const uint32_t baud = *ParseBaud(baudText);
+    // The worker reads the rate as the report states it.
+    baudText = std::to_string(baud);
 
     std::string error;
     const auto ports = ChoosePorts(options.ports, error);
-    if (!ports) {
-        PrintError(error);
-        return kExitUsage;
-    }
+    if (!ports) return FailEarly(options, kExitUsage, error);
 
     // A file to write or verify against is checked before any port opens.
     image::ImageBytes fileImage{};
     if (options.command == Command::Write || options.command == Command::Verify) {
-        if (!image::ImageFile::Load(options.file, options.hexBase, fileImage, error)) {
-            PrintError(error);
-            return kExitFile;
-        }
+        LoadedImage loaded;
+        if (!LoadCommandImage(options, loaded, error)) return FailEarly(options, kExitFile, error);
+        fileImage = loaded.image;
     }
 
     // So is the place a read saves to.
@@ -239,34 +311,34 @@ int RunTransfer(const CliOptions& options) {
         const std::string path = readPath((*ports)[i]);
         for (size_t j = 0; j < i; ++j) {
             if (readPath((*ports)[j]) == path) {
-                PrintError("--port " + (*ports)[j].label + " and --port " + (*ports)[i].label +
-                           " would both save to " + path);
-                return kExitUsage;
+                return FailEarly(options, kExitUsage,
+                                 "--port " + (*ports)[j].label + " and --port " +
+                                     (*ports)[i].label + " would both save to " + path);
             }
         }
-        if (!image::ImageFile::CanSaveTo(path, error)) {
-            PrintError(error);
-            return kExitFile;
-        }
+        if (path != kStandardStream && !image::ImageFile::CanSaveTo(path, error))
+            return FailEarly(options, kExitFile, error);
     }
 
     // The log and the serial number counter too.
     BoardExtras extras(options);
-    if (!extras.Prepare(error)) {
-        PrintError(error);
-        return kExitFile;
-    }
+    if (!extras.Prepare(error)) return FailEarly(options, kExitFile, error);
     if (options.loop) return RunLoop(options, *ports, baudText, baud, fileImage, extras);
 
-    Interrupt::Install();
-    if (Interrupt::Requested()) return kExitInterrupted;
+    if (Interrupt::Requested()) return FailEarly(options, Interrupt::ExitCode(), "interrupted");
 
     Waker waker;
+    // Outlives the jobs, whose workers write to it.
+    std::vector<std::unique_ptr<TraceLines>> traces;
     std::vector<std::unique_ptr<AdapterJob>> jobs;
     for (const PortChoice& port : *ports) {
         jobs.push_back(std::make_unique<AdapterJob>(port, WorkerOperation(options.command),
                                                     baudText, options.wpo, fileImage));
         extras.Arm(*jobs.back());
+        if (options.verbose) {
+            traces.push_back(std::make_unique<TraceLines>(stderr, port.label));
+            jobs.back()->SetTrace(traces.back().get());
+        }
     }
     ProgressLines progress(stderr, !options.quiet, CommandName(options.command));
     for (auto& job : jobs) job->Start([&waker] { waker.Wake(); });
@@ -284,7 +356,7 @@ int RunTransfer(const CliOptions& options) {
     if (jobs.size() > 1 && !options.json && !options.quiet)
         std::printf("\n%s", SummaryTable(reports).c_str());
     std::fflush(stdout);
-    return Interrupt::Requested() ? kExitInterrupted : exitCode;
+    return Interrupt::Requested() ? Interrupt::ExitCode() : exitCode;
 }
 
 char WorkerOperationFor(Command command) {

@@ -1,5 +1,7 @@
 #include "image/IntelHex.h"
 
+#include "image/TextLines.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
@@ -87,17 +89,17 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
     std::bitset<kImageSize> given;
     uint64_t upper = 0;  // from the last extended address record
     bool ended = false;
-    size_t lineNumber = 0;
     std::vector<uint8_t> record;
-    for (size_t pos = 0; pos < text.size() && !ended;) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        ++lineNumber;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
+    TextLines lines(text);
+    std::string line;
+    while (lines.Next(line)) {
+        const size_t lineNumber = lines.Number();
         if (line.empty()) continue;
+        // A second file glued on after the end would otherwise be dropped without a word.
+        if (ended) {
+            error = "line " + std::to_string(lineNumber) + ": data after the end-of-file record";
+            return false;
+        }
         auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return false;

@@ -6,7 +6,11 @@ std::string ConnectFailureText(const ConnectFailure& failure) {
     const bool wrong = failure.wrongAnswer;
     switch (failure.step) {
         case ConnectStep::None:
+        case ConnectStep::Reset:
+        case ConnectStep::BaudSwitch:
             return {};
+        case ConnectStep::Sync:
+            return "the line never fell quiet in the sync step";
         case ConnectStep::ReadyByte:
             return "no ready byte after reset";
         case ConnectStep::WpoReply:
@@ -18,6 +22,28 @@ std::string ConnectFailureText(const ConnectFailure& failure) {
                          : "no confirmation after the baud switch";
     }
     return {};
+}
+
+const char* ConnectStepName(ConnectStep step) {
+    switch (step) {
+        case ConnectStep::None:
+            return "none";
+        case ConnectStep::Reset:
+            return "reset";
+        case ConnectStep::Sync:
+            return "sync";
+        case ConnectStep::ReadyByte:
+            return "ready byte";
+        case ConnectStep::WpoReply:
+            return "WPO";
+        case ConnectStep::HandshakeReply:
+            return "handshake";
+        case ConnectStep::BaudSwitch:
+            return "baud switch";
+        case ConnectStep::Confirmation:
+            return "confirmation";
+    }
+    return "none";
 }
 
 }  // namespace devlink

@@ -10,7 +10,7 @@ namespace devlink {
 struct ProgramSettings {
     std::string portNumber;   // "1" to "4" when set from the dialog; key "COMNR"
     std::string baudRate;     // decimal text; key "BAUDRATE"
-    std::string imagePath;    // key "FILENAME"
+    std::string imagePath;    // key "FILENAME"; the name as the system's bytes (QFile::encodeName)
     uint32_t blockDelay = 0;  // milliseconds, key "BLOCKDELAY"; shown and stored only
     uint8_t wpo = 0;          // "WPO" check box; never stored
     char operation = 0;       // 'R' or 'W', set just before a transfer; never stored

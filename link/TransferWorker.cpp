@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "link/DecimalText.h"
 #include "link/SerialPort.h"
@@ -72,11 +73,36 @@ int32_t FailedAt(TransferContext& c, ConnectStep step, bool wrongAnswer) {
     return ResultFailed;
 }
 
+// "FF AA 85": bytes as a trace shows them.
+std::string HexBytes(const uint8_t* bytes, size_t count) {
+    std::string out;
+    char text[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, i == 0 ? "%02X" : " %02X",
+                      static_cast<unsigned>(bytes[i]));
+        out += text;
+    }
+    return out;
+}
+
+std::string Got(const uint8_t* bytes, int32_t count) {
+    return count > 0 ? "got " + HexBytes(bytes, static_cast<size_t>(count)) : "got nothing";
+}
+
+void Trace(const TransferContext& c, ConnectStep step, const std::string& what) {
+    if (c.trace != nullptr) c.trace->Step(step, what);
+}
+
 enum class Answer { Right, Wrong, None };
 
-Answer ReplyTo(SerialPort& port, uint8_t expected) {
+// Sends a command and takes its one-byte reply, telling the trace both.
+Answer ReplyTo(const TransferContext& c, ConnectStep step, const uint8_t* command, size_t size,
+               uint8_t expected) {
+    c.port.Write(command, static_cast<int32_t>(size));
     uint8_t reply = 0;
-    if (port.Read(&reply, 1, kReplyTotalMs, kReplyFirstMs) != 1) return Answer::None;
+    const int32_t got = c.port.Read(&reply, 1, kReplyTotalMs, kReplyFirstMs);
+    Trace(c, step, "sent " + HexBytes(command, size) + ", " + Got(&reply, got));
+    if (got != 1) return Answer::None;
     return reply == expected ? Answer::Right : Answer::Wrong;
 }
 
@@ -126,6 +152,7 @@ int32_t WriteTransfer(TransferContext& c) {
                 c.mailbox.PostMessageBox("No ACK !", "EE Write", kPlainBox);
                 return ResultFailed;
             }
+            if (e == b && c.writtenBytes != nullptr) *c.writtenBytes = index + 1;
             if (e != b) {
                 // Long enough for any address and byte values.
                 char text[64];
@@ -166,6 +193,7 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     c.clock.Sleep(50);
     c.port.SetRts(1);
     c.clock.Sleep(200);
+    Trace(c, ConnectStep::Reset, "DTR low for 100 ms at 9600 baud, then RTS high");
 
     // Wait until the line falls quiet: only an unbroken stream makes another attempt. What the
     // scratch buffer catches is never looked at; it belongs to this worker, since several may
@@ -177,28 +205,36 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
         c.clock.Sleep(10);
         c.mailbox.PostProgressPos(c.progress, attempt);
         if (attempt >= kMaxSyncAttempts) {
+            if (c.failure != nullptr) *c.failure = {ConnectStep::Sync, false};
             c.mailbox.PostMessageBox("Time Out -  No response", "ERROR", kStopIcon);
             return ResultNoSync;
         }
         ++attempt;
-        if (c.port.Read(syncBuffer, kSyncReadCount, kSyncTotalMs, kSyncFirstMs) <= 0) break;
+        const int32_t got = c.port.Read(syncBuffer, kSyncReadCount, kSyncTotalMs, kSyncFirstMs);
+        Trace(
+            c, ConnectStep::Sync,
+            "attempt " + std::to_string(attempt) + ": " +
+                (got > 0 ? std::to_string(got) + " bytes, the line is busy" : "the line is quiet"));
+        if (got <= 0) break;
     }
 
     c.port.SetRts(0);
     c.clock.Sleep(500);
 
     uint8_t ready = 0;
-    if (c.port.Read(&ready, 1, kReplyTotalMs, kReplyFirstMs) != 1) {
+    const int32_t readyGot = c.port.Read(&ready, 1, kReplyTotalMs, kReplyFirstMs);
+    Trace(c, ConnectStep::ReadyByte, Got(&ready, readyGot));
+    if (readyGot != 1) {
         return FailedAt(c, ConnectStep::ReadyByte, false);
     }
 
     if (c.settings.wpo != 0) {
-        c.port.Write(kWpoCommand, sizeof kWpoCommand);
-        const Answer wpo = ReplyTo(c.port, kWpoReply);
+        const Answer wpo =
+            ReplyTo(c, ConnectStep::WpoReply, kWpoCommand, sizeof kWpoCommand, kWpoReply);
         if (wpo != Answer::Right) return FailedAt(c, ConnectStep::WpoReply, wpo == Answer::Wrong);
     }
-    c.port.Write(kHelloCommand, sizeof kHelloCommand);
-    const Answer hello = ReplyTo(c.port, kHelloReply);
+    const Answer hello =
+        ReplyTo(c, ConnectStep::HandshakeReply, kHelloCommand, sizeof kHelloCommand, kHelloReply);
     if (hello != Answer::Right) {
         return FailedAt(c, ConnectStep::HandshakeReply, hello == Answer::Wrong);
     }
@@ -207,10 +243,15 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     c.clock.Sleep(50);
     c.port.SetBaud(static_cast<uint32_t>(baud));
     c.clock.Sleep(200);
+    Trace(c, ConnectStep::BaudSwitch, "to " + std::to_string(baud) + " baud");
 
     c.port.Write(kConfirmCommand, sizeof kConfirmCommand);
     uint8_t confirm[2] = {0, 0};
-    if (c.port.Read(confirm, 2, kReplyTotalMs, kReplyFirstMs) != 2) {
+    const int32_t confirmGot = c.port.Read(confirm, 2, kReplyTotalMs, kReplyFirstMs);
+    Trace(c, ConnectStep::Confirmation,
+          "sent " + HexBytes(kConfirmCommand, sizeof kConfirmCommand) + ", " +
+              Got(confirm, confirmGot));
+    if (confirmGot != 2) {
         return FailedAt(c, ConnectStep::Confirmation, false);
     }
     if ((confirm[0] | (confirm[1] << 8)) != kConfirmReply) {
@@ -218,6 +259,9 @@ int32_t Connect(TransferContext& c, const PortGuard& guard, int32_t baud) {
     }
 
     c.mailbox.PostStatusText(kStatusControl, "Connect");
+    // A cancel during the connect sequence (after the sync loop's last look) must not let a
+    // write start: it would change a block the user meant to keep.
+    if (Cancelled(c)) return ResultEnded;
     switch (c.settings.operation) {
         case 'R':
             return ReadTransfer(c);

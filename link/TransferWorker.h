@@ -35,6 +35,11 @@ struct TransferContext {
     platform::ProgressBar* progress = nullptr;
     // Where the worker says which connect step failed, for a consumer that reports it (optional).
     ConnectFailure* failure = nullptr;
+    // Where a write counts the bytes the adapter echoed back unchanged, so that a consumer can
+    // say how much of the EEPROM a failed or cancelled write changed (optional).
+    uint32_t* writtenBytes = nullptr;
+    // Told each step of the connect sequence as it happens (optional).
+    ConnectTrace* trace = nullptr;
 };
 
 // The procedure of the worker thread: connect to the adapter and run the read or write transfer

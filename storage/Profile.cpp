@@ -1,5 +1,6 @@
 #include "storage/Profile.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,12 @@ namespace {
 
 constexpr const char* kOrganisation = "ZELKORLINK";
 constexpr const char* kApplication = "zelkor";
+
+// Messages start with the name of the program that says them (zelkor, zelkor-cli, ...).
+QByteArray ProgramName() {
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QByteArray(kApplication) : name.toLocal8Bit();
+}
 
 // Numbers are stored as decimal text; a value that is no 32-bit number is as good as absent.
 uint32_t ToInt(const QString& text, uint32_t def) {
@@ -69,7 +76,7 @@ struct Backend {
         } else if (file.outcome != ReadOutcome::Missing) {
             refused = true;
             std::fprintf(stderr, "%s: settings file %s not used (%s); starting with the defaults\n",
-                         kApplication, qPrintable(path), qPrintable(file.reason));
+                         ProgramName().constData(), qPrintable(path), qPrintable(file.reason));
         }
     }
     std::optional<QString> Value(const QString& section, const QString& key) const {
@@ -87,7 +94,7 @@ struct Backend {
         } else if (WriteFileAtomically(path, ini.Text(), &reason)) {
             return;
         }
-        std::fprintf(stderr, "%s: can't save the settings to %s: %s\n", kApplication,
+        std::fprintf(stderr, "%s: can't save the settings to %s: %s\n", ProgramName().constData(),
                      qPrintable(path), qPrintable(reason));
     }
 };

@@ -58,6 +58,23 @@ FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
     return r;
 }
 
+FileRead ReadRegularFileNative(const QByteArray& path, qint64 maxSize) {
+    return ReadRegularFile(QFile::decodeName(path), maxSize);
+}
+
+bool WriteFileAtomicallyNative(const QByteArray& path, const QByteArray& bytes, QString* reason) {
+    return WriteFileAtomically(QFile::decodeName(path), bytes, reason);
+}
+
+bool CanWriteAtomically(const QByteArray& path, QString* reason) {
+    const QFileInfo info(QFile::decodeName(path));
+    if (info.exists() && !info.isFile()) {
+        SetReason(reason, QStringLiteral("Not a regular file"));
+        return false;
+    }
+    return true;
+}
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
     QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -98,7 +115,30 @@ struct Target {
     QByteArray path;      // the file that will be replaced or created
     bool exists = false;  // a regular file is there now
     mode_t mode = kNewFileMode;
+    uid_t owner = 0;  // of the existing file
+    gid_t group = 0;
 };
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// The kernel's rule for links it follows (protected_symlinks): in a world-writable folder with
+// the sticky bit, a link is followed only when its owner is the caller or the folder's owner.
+bool MayFollowLink(const QByteArray& link, const struct stat& linkStat, QString* reason) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).constData(), &folder) != 0) {
+        SetReason(reason, ErrnoText(errno));
+        return false;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid) return true;
+    SetReason(reason, QStringLiteral("The symbolic link belongs to another user in a shared "
+                                     "folder; it is not followed"));
+    return false;
+}
 
 // Follows symbolic links to the file a save would replace, refusing whatever is not a regular
 // file or a free name in an existing folder reached without a dangling link.
@@ -119,6 +159,7 @@ bool ResolveTarget(const QByteArray& path, Target& target, QString* reason) {
             return true;
         }
         if (S_ISLNK(st.st_mode)) {
+            if (!MayFollowLink(current, st, reason)) return false;
             QByteArray link(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
             ssize_t n = ::readlink(current.constData(), link.data(), link.size());
             if (n < 0) {
@@ -140,6 +181,8 @@ bool ResolveTarget(const QByteArray& path, Target& target, QString* reason) {
         target.path = current;
         target.exists = true;
         target.mode = st.st_mode & 07777;
+        target.owner = st.st_uid;
+        target.group = st.st_gid;
         return true;
     }
     SetReason(reason, ErrnoText(ELOOP));
@@ -162,6 +205,39 @@ int CreateTempBeside(const Target& target, QByteArray& tempPath) {
     return -1;
 }
 
+// An existing file keeps its owner and group where this process may set them (root may; anyone
+// may keep a group they belong to); where it may not, the file becomes the caller's, as any new
+// file would.
+void KeepOwner(int fd, const Target& target) {
+    if (!target.exists) return;
+    if (::fchown(fd, target.owner, target.group) == 0) return;
+    (void)::fchown(fd, static_cast<uid_t>(-1), target.group);
+}
+
+// Makes the rename itself durable: the new name lives in the folder's own data.
+void SyncFolder(const QByteArray& path) {
+    const int fd = ::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Resolves the target of a save and checks that it may be replaced.
+bool PrepareTarget(const QByteArray& path, Target& target, QString* reason) {
+    if (path.isEmpty()) {
+        SetReason(reason, QStringLiteral("No file name"));
+        return false;
+    }
+    if (!ResolveTarget(path, target, reason)) return false;
+    // A file its owner made read-only is not replaced behind its back, as writing into it would
+    // not be allowed either.
+    if (target.exists && ::access(target.path.constData(), W_OK) != 0) {
+        SetReason(reason, ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
 bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -178,13 +254,12 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
+FileRead ReadRegularFileNative(const QByteArray& native, qint64 maxSize) {
     FileRead r;
-    if (path.isEmpty()) {
+    if (native.isEmpty()) {
         r.reason = QStringLiteral("No file name");
         return r;
     }
-    const QByteArray native = QFile::encodeName(path);
     // Opening a device can have effects of its own (a serial port raises its control lines), so
     // whatever is no regular file is refused before it is opened, and checked again after.
     struct stat st {};
@@ -237,18 +312,30 @@ FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
-    if (path.isEmpty()) {
-        SetReason(reason, QStringLiteral("No file name"));
-        return false;
-    }
+    return WriteFileAtomicallyNative(QFile::encodeName(path), bytes, reason);
+}
+
+FileRead ReadRegularFile(const QString& path, qint64 maxSize) {
+    return ReadRegularFileNative(QFile::encodeName(path), maxSize);
+}
+
+bool CanWriteAtomically(const QByteArray& path, QString* reason) {
     Target target;
-    if (!ResolveTarget(QFile::encodeName(path), target, reason)) return false;
-    // A file its owner made read-only is not replaced behind its back, as writing into it would
-    // not be allowed either.
-    if (target.exists && ::access(target.path.constData(), W_OK) != 0) {
+    if (!PrepareTarget(path, target, reason)) return false;
+    QByteArray tempPath;
+    const int fd = CreateTempBeside(target, tempPath);
+    if (fd < 0) {
         SetReason(reason, ErrnoText(errno));
         return false;
     }
+    ::close(fd);
+    ::unlink(tempPath.constData());
+    return true;
+}
+
+bool WriteFileAtomicallyNative(const QByteArray& path, const QByteArray& bytes, QString* reason) {
+    Target target;
+    if (!PrepareTarget(path, target, reason)) return false;
 
     QByteArray tempPath;
     int fd = CreateTempBeside(target, tempPath);
@@ -268,6 +355,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     } guard{fd, tempPath};
 
     // An existing file keeps its permissions; the creation mode went through the umask.
+    KeepOwner(fd, target);
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
     bool ok = (!target.exists || ::fchmod(fd, target.mode) == 0) && WriteAll(fd, bytes) &&
               ::fsync(fd) == 0;
     if (ok) {
@@ -280,6 +369,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     }
     guard.committed = true;
+    SyncFolder(target.path);
     return true;
 }
 

@@ -423,6 +423,35 @@ TEST_F(MainDialogTest, FailedSaveSaysWhichFileAndWhy) {
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// Save As and File Open take Intel HEX and S-records by their names; a broken record file says
+// which line is wrong, as the load status number alone cannot.
+TEST_F(MainDialogTest, RecordFilesSaveAndOpenAndABrokenOneSaysWhere) {
+    const QString records = dir.filePath("image.s19");
+    const QString broken = dir.filePath("broken.hex");
+    QFile b(broken);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(":0100000001FF\n");
+    b.close();
+    apptest::FileDialogScript files({records, records, broken});
+    app::ProgrammerApp program;
+    for (size_t i = 0; i < program.image.data.size(); ++i) program.image.data[i] = uint8_t(i);
+    program.image.validLength = 512;
+    RunProgram(program, [&](app::MainDialog& d) {
+        Click(d, res::IDC_SAVE_AS);
+        program.image.data.fill(0);
+        Click(d, res::IDC_FILE_OPEN);
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "0 ");
+        EXPECT_EQ(program.image.data[0x1FF], 0xFF);
+        Click(d, res::IDC_FILE_OPEN);
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-32 ");
+        Click(d, res::IDC_EXIT);
+    });
+    EXPECT_TRUE(QFile(records).open(QIODevice::ReadOnly));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Can't open " + broken + ": line 1: bad checksum");
+    EXPECT_EQ(program.image.data[0x1FF], 0xFF);  // the broken file changed nothing
+}
+
 #ifndef _WIN32
 TEST_F(MainDialogTest, SaveAsOntoAFifoIsRefusedWithTheFailedSaveMessage) {
     QString target = dir.filePath("pipe.bin");

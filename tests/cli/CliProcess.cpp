@@ -1,6 +1,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,7 +58,8 @@ bool CliProcess::Start(const std::vector<std::string>& args) {
     std::vector<char*> argv{exe.data()};
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string outPath = dir_ + "/out", errPath = dir_ + "/err";
+    const std::string outPath = stdoutPath_.empty() ? dir_ + "/out" : stdoutPath_;
+    const std::string errPath = dir_ + "/err";
     startMs_ = NowMs();
     pid_ = fork();
     if (pid_ < 0) return false;
@@ -68,6 +70,12 @@ bool CliProcess::Start(const std::vector<std::string>& args) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         dup2(in, STDIN_FILENO);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        for (int signal : ignored_) ::signal(signal, SIG_IGN);
+        // After the output files are open: they stay the test's.
+        if (runAs_ && (setgroups(0, nullptr) != 0 || setgid(runAs_->second) != 0 ||
+                       setuid(runAs_->first) != 0))
+            _exit(126);
         // Runs without a display, whatever the test's environment has.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -102,7 +110,11 @@ int CliProcess::Wait(int timeoutMs) {
     }
     elapsedMs_ = NowMs() - startMs_;
     pid_ = -1;
-    out_ = Slurp(dir_ + "/out");
+    out_ = stdoutPath_.empty() ? Slurp(dir_ + "/out") : std::string();
+    stdoutPath_.clear();
+    env_.clear();
+    ignored_.clear();
+    runAs_.reset();
     err_ = Slurp(dir_ + "/err");
     return code;
 }

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clitest {
@@ -13,6 +15,17 @@ class CliProcess {
     ~CliProcess();
 
     static std::string ExecutablePath();
+
+    // For the next Start: standard output goes to this file instead (e.g. /dev/full).
+    void SetStdout(const std::string& path) { stdoutPath_ = path; }
+    // For the next Start: an environment variable of the tool.
+    void SetEnv(const std::string& name, const std::string& value) {
+        env_.push_back({name, value});
+    }
+    // For the next Start: the tool runs as this user and group (the test must be root).
+    void RunAs(uid_t user, gid_t group) { runAs_ = {user, group}; }
+    // For the next Start: the tool starts with this signal ignored, as under nohup.
+    void IgnoreSignal(int signal) { ignored_.push_back(signal); }
 
     // Starts the tool; its standard output and error go to files read by Wait.
     bool Start(const std::vector<std::string>& args);
@@ -39,6 +52,10 @@ class CliProcess {
     std::string err_;
     double startMs_ = 0;
     double elapsedMs_ = 0;
+    std::string stdoutPath_;
+    std::vector<std::pair<std::string, std::string>> env_;
+    std::vector<int> ignored_;
+    std::optional<std::pair<uid_t, gid_t>> runAs_;
 };
 
 }  // namespace clitest

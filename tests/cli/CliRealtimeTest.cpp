@@ -144,7 +144,10 @@ TEST_F(CliRealtimeTest, EachFaultGivesItsExitCodeAndMessage) {
          {"--confirm-reply", "swapped"},
          3,
          "no answer from the adapter: wrong confirmation after the baud switch"},
-        {"probe", {"--never-quiet"}, 3, "the line never fell quiet (Time Out -  No response)"},
+        {"probe",
+         {"--never-quiet"},
+         3,
+         "the line never fell quiet in the sync step (Time Out -  No response)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.faults[0]);
@@ -328,6 +331,14 @@ TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
         EXPECT_EQ(o["com"].toArray().first().toString(), "COM3");
     }
     EXPECT_TRUE(found) << cli.Out();
+
+    // A leading zero is no octal: the line runs at the rate the report gives.
+    storage::Profile::WriteString("SETTINGS", "BAUDRATE", "0115200");
+    storage::Profile::Flush();
+    EXPECT_EQ(cli.Run({"probe", "--json"}), 0) << cli.Err();
+    auto probed = JsonLines(cli.Out());
+    ASSERT_EQ(probed.size(), 1u);
+    EXPECT_EQ(probed[0]["baud"].toInt(), 115200);
 
     storage::Profile::WriteString("SETTINGS", "BAUDRATE", "fast");
     storage::Profile::Flush();

@@ -103,6 +103,11 @@ TEST(IntelHexTest, RefusesBrokenFilesWithTheLineAndReason) {
         {"unknown type", Record(7, 0, {}) + kEnd, "unknown record type 0x07"},
         {"end record with data", Record(1, 0, {1}), "end-of-file record carries data"},
         {"empty", "", "no end-of-file record"},
+        // Two files glued together (cat a.hex b.hex): the second must not vanish unseen.
+        {"a second file after the end", full + kEnd + full + kEnd,
+         "line 34: data after the end-of-file record"},
+        {"anything after the end", full + kEnd + "\n  \njunk\n",
+         "line 36: data after the end-of-file record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,11 +118,41 @@ TEST(IntelHexTest, RefusesBrokenFilesWithTheLineAndReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(image[0], 0x5A);  // nothing taken from a refused file
     }
-    // The same byte given twice with one value is no conflict; data after the end is ignored.
+    // The same byte given twice with one value is no conflict; blank lines may end the file.
     ImageBytes image{};
     std::string error;
-    EXPECT_TRUE(IntelHex::Parse(full + Record(0, 5, {5}) + kEnd + "junk\n", 0, image, error))
+    EXPECT_TRUE(IntelHex::Parse(full + Record(0, 5, {5}) + kEnd + "\n \r\n\t\n", 0, image, error))
         << error;
+}
+
+TEST(IntelHexTest, AcceptsAByteOrderMarkLoneCarriageReturnsAndBlanksAroundRecords) {
+    const std::string full = FullImage(0) + kEnd;
+    auto replaceNewlines = [](const std::string& text, const std::string& by) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? by : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + full},
+        {"lone CR line ends", replaceNewlines(full, "\r")},
+        {"blanks around records", replaceNewlines(full, " \t\n  ")},
+        {"no line end after the last record", full.substr(0, full.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBytes image{};
+        std::string error;
+        EXPECT_TRUE(IntelHex::Parse(c.text, 0, image, error)) << error;
+        EXPECT_EQ(image[0x1FF], 0xFF);
+    }
+    // A mark anywhere but at the start is no part of a record, and says where it is.
+    ImageBytes image{};
+    std::string error;
+    EXPECT_FALSE(IntelHex::Parse(FullImage(0) + "\xEF\xBB\xBF" + kEnd, 0, image, error));
+    EXPECT_NE(error.find("line 33: not a record"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ struct Bench {
         flags.workerRunning = 1;  // as the dialog does before starting the thread
         recorder.Start(mailbox);
         recordingClock.Attach(&timeline);
-        int32_t result = devlink::TransferWorker(
-            {settings, image, port, mailbox, flags, recordingClock, &recorder, &failure});
+        devlink::TransferContext context{settings, image,          port,      mailbox,
+                                         flags,    recordingClock, &recorder, &failure};
+        context.trace = trace;
+        int32_t result = devlink::TransferWorker(context);
         recordingClock.Attach(nullptr);
         recorder.Stop();
         return result;
@@ -108,6 +110,7 @@ struct Bench {
     image::EepromImage image;
     testsupport::MailboxRecorder recorder;
     devlink::ConnectFailure failure;
+    devlink::ConnectTrace* trace = nullptr;
 };
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -343,6 +346,51 @@ TEST(TransferWorkerTest, SyncLoop) {
                                                  kConnect}));
     EXPECT_EQ(q.line.EmptyReads(), 1);
     EXPECT_EQ(q.Wire(), Concat({kHello, kConfirm}));
+}
+
+// Records the trace as "step: what" lines.
+struct TraceRecorder : devlink::ConnectTrace {
+    void Step(devlink::ConnectStep step, const std::string& what) override {
+        lines.push_back(std::string(devlink::ConnectStepName(step)) + ": " + what);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(TransferWorkerTest, TheTraceShowsEachConnectStepWithItsBytes) {
+    TraceRecorder trace;
+    adaptersim::Timing late;
+    late.readyGapUs = 700'000;
+    Bench b({}, late);
+    b.settings.wpo = 1;
+    b.trace = &trace;
+    EXPECT_EQ(b.Run('X'), ResultEnded);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{
+                               "reset: DTR low for 100 ms at 9600 baud, then RTS high",
+                               "sync: attempt 1: the line is quiet",
+                               "ready byte: got 55",
+                               "WPO: sent FF AA 91 08 F7 00 FF, got B1",
+                               "handshake: sent FF AA 85, got A5",
+                               "baud switch: to 19200 baud",
+                               "confirmation: sent 2A 43, got 8E 0F",
+                           }));
+
+    // A failed step is the trace's last line, and the failure names it.
+    Faults silentHello;
+    silentHello.helloReply = Reply::Missing;
+    TraceRecorder cut;
+    Bench c(silentHello);
+    c.trace = &cut;
+    EXPECT_EQ(c.Run('R'), ResultFailed);
+    ASSERT_FALSE(cut.lines.empty());
+    EXPECT_EQ(cut.lines.back(), "handshake: sent FF AA 85, got nothing");
+    EXPECT_EQ(devlink::ConnectFailureText(c.failure), "no handshake reply");
+
+    // A line that never falls quiet fails in the sync step, and says so.
+    Faults noisy;
+    noisy.neverQuiet = true;
+    Bench n(noisy);
+    EXPECT_EQ(n.Run('R'), ResultNoSync);
+    EXPECT_EQ(devlink::ConnectFailureText(n.failure), "the line never fell quiet in the sync step");
 }
 
 TEST(TransferWorkerTest, CancelInTheSyncLoopEndsWithoutAWord) {
