@@ -211,7 +211,8 @@ int CreateTempBeside(const Target& target, QByteArray& tempPath) {
 void KeepOwner(int fd, const Target& target) {
     if (!target.exists) return;
     if (::fchown(fd, target.owner, target.group) == 0) return;
-    (void)::fchown(fd, static_cast<uid_t>(-1), target.group);
+    // Keeping the group alone is the best left; a refusal changes nothing the save relies on.
+    if (::fchown(fd, static_cast<uid_t>(-1), target.group) != 0) return;
 }
 
 // Makes the rename itself durable: the new name lives in the folder's own data.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,7 +71,10 @@ class CliFaultsTest : public ::testing::Test {
     }
     void TearDown() override {
         sims.clear();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     }
     std::string StartSim(const Bytes& eeprom, std::vector<std::string> faults = {}) {
         const std::string file = EepromFile(sims.size());
@@ -142,7 +146,9 @@ TEST_F(CliFaultsTest, WithJsonEveryEarlyFailureIsAnObjectPerPort) {
                 << cli.Out();
             EXPECT_FALSE(objects[i]["tool_version"].toString().isEmpty());
             // Every write's object says how much it wrote: here nothing.
-            if (c.args[0] == "write") EXPECT_EQ(objects[i]["written_bytes"].toInt(-1), 0);
+            if (c.args[0] == "write") {
+                EXPECT_EQ(objects[i]["written_bytes"].toInt(-1), 0);
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -87,7 +88,10 @@ class CliFormatsTest : public ::testing::Test {
     }
     void TearDown() override {
         sim.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     }
     std::string StartSim(const image::ImageBytes& eeprom) {
         Put(Path("eeprom.bin"), Raw(eeprom));

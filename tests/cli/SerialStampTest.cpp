@@ -132,8 +132,8 @@ TEST(SerialStampTest, OptionsPlaceTheFieldOrNameTheProblem) {
     const std::vector<std::pair<std::vector<std::string>, const char*>> misplaced = {
         {{"read", "a", "--serial-at", "0", "--serial-file", "n"}, "works with write only"},
         {{"probe", "--loop"}, "--loop works with read, write and verify"},
-        {{"ports", "--loop"}, "--loop works with"},
-        {{"ports", "--log", "x"}, "--log does not work with ports"},
+        {{"ports", "--loop"}, "ports takes no --loop"},
+        {{"ports", "--log", "x"}, "ports takes no --log"},
     };
     for (const auto& [args, text] : misplaced) {
         SCOPED_TRACE(text);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -44,7 +45,12 @@ class SafeFileTest : public ::testing::Test {
         char pattern[] = "/tmp/zelkor-safefile-XXXXXX";
         dir = mkdtemp(pattern);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     bool Save(const std::string& path, const std::string& text, QString* reason = nullptr) {
         return storage::WriteFileAtomicallyNative(QByteArray::fromStdString(path),
@@ -134,7 +140,9 @@ TEST_F(SafeFileTest, TheWriteCheckCreatesTheRealTemporaryFileAndLeavesNothing) {
         EXPECT_EQ(storage::CanWriteAtomically(QByteArray::fromStdString(c.path), &reason),
                   c.writable)
             << reason.toStdString();
-        if (!c.writable) EXPECT_FALSE(reason.isEmpty());
+        if (!c.writable) {
+            EXPECT_FALSE(reason.isEmpty());
+        }
     }
     EXPECT_EQ(Names(dir), std::set<std::string>{"kept.bin"});
     EXPECT_EQ(Slurp(Path("kept.bin")), "kept");
