@@ -162,6 +162,8 @@ void MainDialog::RunTransfer(char operation) {
 
 void MainDialog::OnEeRead() {
     RunTransfer('R');
+    // The bytes are the device's now (or partly so): earlier edits no longer apply to them.
+    m_hexEdit.ClearHistory();
     // Whatever the outcome, show the image as the transfer left it.
     InvalidateHexEdit();
 }
@@ -180,6 +182,9 @@ void MainDialog::OnFileOpen() {
     m_app.settings.imagePath = path.toStdString();
     m_app.image.loadStatus =
         LoadImageFile(QString::fromStdString(m_app.settings.imagePath), m_app.image);
+    // A file that was read replaced the bytes; a refused one (-15, -31) changed none.
+    if (m_app.image.loadStatus == image::LoadOk || m_app.image.loadStatus == image::LoadShortRead)
+        m_hexEdit.ClearHistory();
     RefreshStatus();
     InvalidateHexEdit();
 }

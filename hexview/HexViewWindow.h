@@ -3,19 +3,17 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "hexedit/HexEditorView.h"
 #include "hexview/FileBuffer.h"
 
 class QAction;
 class QLabel;
 
-namespace hexedit {
-class CHexEditBaseView;
-}
-
 namespace hexview {
 
 // The viewer's main window: a hex editor view as its central widget, showing one file
-// read-only, with File > Open and File > Quit.
+// read-only, with File > Open and File > Quit. The editor's Go To, Find and Ctrl+Home/End work
+// here too; the status bar shows where the caret is and how much is selected.
 class HexViewWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -31,23 +29,27 @@ class HexViewWindow : public QMainWindow {
     // Asks for a file and shows it; a file that cannot be shown is reported in a message box.
     void OnFileOpen();
 
-    hexedit::CHexEditBaseView* View() const { return view_; }
+    hexedit::HexEditorView* View() const { return view_; }
     const FileBuffer* File() const { return file_.get(); }
     QAction* OpenAction() const { return openAction_; }
     QAction* QuitAction() const { return quitAction_; }
     // The status line: size, and that nothing is written.
     QString StatusText() const;
+    // The caret's offset and the selection's length, as the status bar shows them.
+    QString PositionText() const;
 
   private:
     void CreateView();
     void ConfigureControl();
     void ShowFile(std::unique_ptr<FileBuffer> file);
+    void UpdatePosition();
 
-    hexedit::CHexEditBaseView* view_ = nullptr;  // owned as the central widget
+    hexedit::HexEditorView* view_ = nullptr;  // owned as the central widget
     std::unique_ptr<FileBuffer> file_;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* position_ = nullptr;
 };
 
 }  // namespace hexview
