@@ -26,6 +26,24 @@ uint32_t ReadCount(const QByteArray& block) {
     return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
 
+// The keys with which the control moves its caret (or the focus).
+bool IsCaretKey(uint32_t vk) {
+    switch (vk) {
+        case VK_TAB:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString HexAddress(uint64_t address, int digits) {
     return QStringLiteral("%1").arg(address, digits, 16, QLatin1Char('0')).toUpper();
 }
@@ -310,8 +328,9 @@ intptr_t HexEditor::OnChar(uint32_t ch, uint32_t repeat, uint32_t flags) {
 }
 
 void HexEditor::OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) {
-    // A key that moves the caret ends the byte being typed; Shift alone does not.
-    if (vk != VK_SHIFT && vk != VK_CONTROL) openTypedByte_ = kNoIndex;
+    // A key that moves the caret ends the byte being typed; the digit keys themselves, which
+    // arrive here before their characters, do not.
+    if (IsCaretKey(vk)) openTypedByte_ = kNoIndex;
     CHexEditBase::OnKeyDown(vk, repeat, flags);
     ReportCaret();
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <cctype>
 #include <tuple>
 
 #ifndef _WIN32
@@ -80,7 +81,11 @@ struct EditorFixture {
         return consumed;
     }
     void Type(const char* digits) {
-        for (const char* p = digits; *p; ++p) editor.OnChar(static_cast<uint8_t>(*p), 1, 0);
+        // As the window delivers a key: its key-down first, then its character.
+        for (const char* p = digits; *p; ++p) {
+            editor.OnKeyDown(static_cast<uint32_t>(std::toupper(static_cast<uint8_t>(*p))), 1, 0);
+            editor.OnChar(static_cast<uint8_t>(*p), 1, 0);
+        }
     }
     void Caret(uint32_t offset) { editor.GoToOffset(offset, true, false); }
     const FakeWindow::ShownMenu& Menu(uint16_t choice = 0) {
