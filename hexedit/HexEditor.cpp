@@ -54,8 +54,12 @@ HexEditor::HexEditor() = default;
 
 HexEditor::~HexEditor() {
     // The boxes belong to the host window; they must not call back into a gone editor.
-    delete goToBox_.data();
-    delete findBox_.data();
+    for (EditorBox* box :
+         {static_cast<EditorBox*>(goToBox_.data()), static_cast<EditorBox*>(findBox_.data())}) {
+        if (box == nullptr) continue;
+        box->SetOnClosed(nullptr);
+        delete box;
+    }
 }
 
 // ---- Undo and redo ----------------------------------------------------------------------------

@@ -52,6 +52,7 @@ HexViewWindow::HexViewWindow() {
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
     position_ = new QLabel(this);
+    position_->setObjectName(QStringLiteral("position"));
     statusBar()->addPermanentWidget(position_);
 
     CreateView();
@@ -115,6 +116,8 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file) {
     control.SetTopRow(0, true);
     control.SetHorzScrollPos(0, true);
     file_ = std::move(file);
+    // Nothing typed before belongs to these bytes.
+    control.ClearHistory();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
                                                  QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());

@@ -22,6 +22,12 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+// What the status bar shows of the caret and the selection.
+QString ShownPosition(HexViewWindow& w) {
+    auto* label = w.findChild<QLabel*>(QStringLiteral("position"));
+    return label != nullptr ? label->text() : QStringLiteral("(no position label)");
+}
+
 QWidget* ControlWidget(HexViewWindow& w) {
     return dynamic_cast<QWidget*>(w.View()->GetHexEditCtrl().GetWindow());
 }
@@ -48,19 +54,19 @@ TEST(HexViewKeys, CtrlEndCtrlHomeAndGoToReachEveryByteOfABigFile) {
     hexedit::HexEditor& control = w.View()->GetHexEditCtrl();
     QWidget* keys = ControlWidget(w);
     ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(w.PositionText(), "Offset 00000000  Selected 0 bytes");
+    EXPECT_EQ(ShownPosition(w), "Offset 00000000  Selected 0 bytes");
 
     QTest::keyClick(keys, Qt::Key_End);  // the control's own End stops at its fixed distance
     EXPECT_EQ(control.CaretOffset(), 0x7FFFFFFu);
     QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(control.CaretOffset(), uint32_t(kBigSize - 1));
-    EXPECT_EQ(w.PositionText(), "Offset 8000000F  Selected 0 bytes");
+    EXPECT_EQ(ShownPosition(w), "Offset 8000000F  Selected 0 bytes");
     QTest::keyClick(keys, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(control.CaretOffset(), 0u);
     QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(w.PositionText() == "Offset 8000000F  Selected 2,147,483,664 bytes" ||
-                w.PositionText() == "Offset 8000000F  Selected 2147483664 bytes")
-        << w.PositionText().toStdString();
+    EXPECT_TRUE(ShownPosition(w) == "Offset 8000000F  Selected 2,147,483,664 bytes" ||
+                ShownPosition(w) == "Offset 8000000F  Selected 2147483664 bytes")
+        << ShownPosition(w).toStdString();
 
     // Go To the last byte, then one past it.
     QTest::keyClick(keys, Qt::Key_G, Qt::ControlModifier);
@@ -75,7 +81,7 @@ TEST(HexViewKeys, CtrlEndCtrlHomeAndGoToReachEveryByteOfABigFile) {
     QTest::keyClick(box->Field(), Qt::Key_Return);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(control.CaretOffset(), 0x4000ABCDu);
-    EXPECT_EQ(w.PositionText(), "Offset 4000ABCD  Selected 0 bytes");
+    EXPECT_EQ(ShownPosition(w), "Offset 4000ABCD  Selected 0 bytes");
 }
 
 TEST(HexViewKeys, FindInTheViewerAndAPictureOfTheBox) {
@@ -109,7 +115,7 @@ TEST(HexViewKeys, FindInTheViewerAndAPictureOfTheBox) {
     ASSERT_TRUE(control.GetSelectionRange(b, e));
     EXPECT_EQ(b, 100u);
     EXPECT_EQ(e, 103u);
-    EXPECT_EQ(w.PositionText(), "Offset 0064  Selected 4 bytes");
+    EXPECT_EQ(ShownPosition(w), "Offset 0064  Selected 4 bytes");
 
     box->TextOption()->setChecked(true);
     box->Field()->setText("ZELKOR");
