@@ -134,6 +134,8 @@ TEST(ByteSearch, NothingToFind) {
     EXPECT_FALSE(FindForward(data.data(), 3, 0, {1, 2, 3, 4}).found);  // longer than the data
     EXPECT_FALSE(FindBackward(data.data(), 3, 3, {1, 2, 3, 4}).found);
     EXPECT_FALSE(FindForward(data.data(), 3, 0, {}).found);
+    EXPECT_EQ(SearchBytes(data.data(), 3, data.data(), 0), nullptr);  // an empty pattern
+    EXPECT_EQ(SearchBytesBackward(data.data(), 3, data.data(), 0), nullptr);
     EXPECT_FALSE(FindForward(nullptr, 3, 0, {1}).found);
     EXPECT_FALSE(FindForward(data.data(), 0, 0, {1}).found);
     EXPECT_TRUE(FindForward(data.data(), 3, 0, {1, 2, 3}).found);  // the whole buffer
