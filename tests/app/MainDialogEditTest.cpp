@@ -133,6 +133,8 @@ TEST_F(MainDialogEditTest, GoToAndFindInTheMainWindow) {
         EXPECT_FALSE(find->isVisible());
         ASSERT_TRUE(hex.GetSelectionRange(b, e));
         EXPECT_EQ(b, 0x1F0u);
+        // The editor has the keys again.
+        QTRY_VERIFY(keys->hasFocus());
         // Typing Esc in the box did not reach the main window, which is still running.
         EXPECT_TRUE(d.IsInModalRun());
         d.SendSysCommand(platform::SC_CLOSE);
