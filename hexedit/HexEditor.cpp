@@ -1,6 +1,7 @@
 #include "hexedit/HexEditor.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -25,6 +26,24 @@ uint32_t ReadCount(const QByteArray& block) {
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
+
+// Searching more than this may take a noticeable moment: the pointer says so meanwhile.
+constexpr uint32_t kQuickSearchLength = 16u << 20;
+
+class WaitCursor {
+  public:
+    explicit WaitCursor(bool show) : shown_(show) {
+        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (shown_) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    bool shown_;
+};
 
 // The keys with which the control moves its caret (or the focus).
 bool IsCaretKey(uint32_t vk) {
@@ -207,6 +226,8 @@ QString HexEditor::FindAgain(bool backward) {
     // Forward: the next match after the selected one (or from the caret); backward: the last
     // one before it.
     const uint32_t from = HasSelection() ? std::min(m_nSelBegin, m_nSelEnd) : m_nCaretOffset;
+    const WaitCursor wait(m_wnd != nullptr && dynamic_cast<QWidget*>(m_wnd) != nullptr &&
+                          length > kQuickSearchLength);
     const SearchHit hit =
         backward ? FindBackward(m_pData, length, from, lastPattern_)
                  : FindForward(m_pData, length, HasSelection() && from < length ? from + 1 : from,
