@@ -11,6 +11,14 @@ namespace {
 // keep is small and the cost of moving the rest is spread over as many new steps.
 constexpr size_t kCompactSteps = 4096;
 
+// Grows a vector by a quarter at a time instead of doubling it, so that the room kept for
+// further steps stays small beside the steps themselves.
+template <class V>
+void Reserve(V& v, size_t extra) {
+    if (v.size() + extra <= v.capacity()) return;
+    v.reserve(v.size() + extra + v.size() / 4);
+}
+
 }  // namespace
 
 void EditHistory::Record(uint32_t offset, const uint8_t* before, uint32_t length) {
@@ -20,6 +28,8 @@ void EditHistory::Record(uint32_t offset, const uint8_t* before, uint32_t length
         Clear();
         return;
     }
+    Reserve(steps_, 1);
+    Reserve(bytes_, length);
     steps_.push_back(Step{offset, length});
     bytes_.insert(bytes_.end(), before, before + length);
     cursor_ = steps_.size();

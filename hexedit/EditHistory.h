@@ -41,6 +41,8 @@ class EditHistory {
     size_t UndoCount() const { return cursor_ - head_; }
     // Bytes the steps hold: records and saved bytes.
     size_t StoredBytes() const { return StepCount() * sizeof(Step) + (bytes_.size() - byteHead_); }
+    // Bytes the history has allocated, room for further steps included.
+    size_t AllocatedBytes() const { return steps_.capacity() * sizeof(Step) + bytes_.capacity(); }
 
   private:
     struct Step {

@@ -1,6 +1,7 @@
 // The undo history on its own: swaps, the redo branch, and both bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "hexedit/EditHistory.h"
@@ -59,8 +60,14 @@ TEST(EditHistory, StepsAreBoundedAndTypedBytesCostNineBytesEach) {
     std::vector<uint8_t> data(512, 0);
     EditHistory h;
     const size_t total = EditHistory::kMaxSteps + 5000;
-    for (size_t i = 0; i < total; ++i)
+    size_t worstAllocated = 0;  // per step, all along the way
+    for (size_t i = 0; i < total; ++i) {
         Write(h, data, static_cast<uint32_t>(i % 512), {static_cast<uint8_t>(i)});
+        if (h.StepCount() >= 64)
+            worstAllocated = std::max(worstAllocated, h.AllocatedBytes() * 1000 / h.StepCount());
+    }
+    // What is allocated, room for growth included, stays within 16 bytes per step.
+    EXPECT_LE(worstAllocated, 16000u);
     EXPECT_EQ(h.StepCount(), EditHistory::kMaxSteps);
     EXPECT_EQ(h.StoredBytes(), EditHistory::kMaxSteps * 9);
     EXPECT_LE(h.StoredBytes(), EditHistory::kMaxSteps * 16);
