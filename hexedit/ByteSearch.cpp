@@ -95,6 +95,7 @@ const uint8_t* SearchBytes(const uint8_t* from, size_t n, const uint8_t* pattern
 const uint8_t* SearchBytesBackward(const uint8_t* from, size_t n, const uint8_t* pattern,
                                    size_t m) {
     if (m == 0 || n < m) return nullptr;
+    if (m == 1) return static_cast<const uint8_t*>(memrchr(from, pattern[0], n));
     // Searching the reversed buffer for the reversed pattern finds the last match first.
     const std::reverse_iterator<const uint8_t*> rbegin(from + n), rend(from);
     const std::reverse_iterator<const uint8_t*> pbegin(pattern + m), pend(pattern);

@@ -125,6 +125,14 @@ TEST(ByteSearch, MatchesAtTheEdgesAndAcrossTheStartingPoint) {
     hit = FindForward(data.data(), 6, 1, {0xAB});
     EXPECT_EQ(hit.offset, 0u);
     EXPECT_TRUE(hit.wrapped);
+    // One byte backward, at either end.
+    hit = FindBackward(data.data(), 6, 4, {0xAB});
+    EXPECT_EQ(hit.offset, 0u);
+    EXPECT_FALSE(hit.wrapped);
+    hit = FindBackward(data.data(), 6, 0, {0xFF});
+    EXPECT_TRUE(hit.found);
+    EXPECT_EQ(hit.offset, 5u);
+    EXPECT_TRUE(hit.wrapped);
 }
 
 TEST(ByteSearch, NothingToFind) {
