@@ -179,6 +179,8 @@ void MainDialog::RunTransfer(char operation) {
 
 void MainDialog::OnEeRead() {
     RunTransfer('R');
+    // The bytes are the device's now (or partly so): earlier edits no longer apply to them.
+    m_hexEdit.ClearHistory();
     // Whatever the outcome, show the image as the transfer left it.
     InvalidateHexEdit();
 }
@@ -200,9 +202,12 @@ void MainDialog::OnFileOpen() {
     QString reason;
     m_app.image.loadStatus = image::LoadImageFile(path, m_app.image, &reason);
     // A load that read the file starts a new image: edits beyond its length are no longer the
-    // user's intent for it. A refused load leaves the bytes, and so the edits, as they were.
-    if (m_app.image.loadStatus == image::LoadOk || m_app.image.loadStatus == image::LoadShortRead)
+    // user's intent for it, and its history is gone. A refused load (-15, -31) changed no byte.
+    if (m_app.image.loadStatus == image::LoadOk ||
+        m_app.image.loadStatus == image::LoadShortRead) {
         m_editedEnd = 0;
+        m_hexEdit.ClearHistory();
+    }
     RefreshStatus();
     InvalidateHexEdit();
     // A record file that does not parse says where, as the number alone cannot.

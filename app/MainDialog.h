@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <cstdint>
 
-#include "hexedit/CHexEditBase.h"
+#include "hexedit/HexEditor.h"
 #include "hyperlink/CHyperLink.h"
 #include "platform/Dialog.h"
 
@@ -24,7 +24,7 @@ class MainDialog : public platform::Dialog {
     // Shows the image file status: the path, "Len:" and "Load Status:".
     void RefreshStatus();
 
-    hexedit::CHexEditBase& HexEdit() { return m_hexEdit; }
+    hexedit::HexEditor& HexEdit() { return m_hexEdit; }
 
   protected:
     bool OnInitDialog() override;
@@ -50,7 +50,8 @@ class MainDialog : public platform::Dialog {
     void RunAboutBox();
 
     ProgrammerApp& m_app;
-    hexedit::CHexEditBase m_hexEdit;
+    // Undo, Go To and Find on top of the control; its history ends where the image is replaced.
+    hexedit::HexEditor m_hexEdit;
     hyperlink::CHyperLink m_link;
     QIcon m_hIcon;
     // One past the last byte the user changed in the editor since the image was last replaced by

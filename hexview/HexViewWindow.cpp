@@ -12,12 +12,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "hexedit/CHexEditBaseView.h"
+#include "hexedit/HexEditorView.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/RuntimeClassRegistry.h"
 
 namespace hexview {
 
@@ -64,6 +64,9 @@ HexViewWindow::HexViewWindow() {
 
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
+    position_ = new QLabel(this);
+    position_->setObjectName(QStringLiteral("position"));
+    statusBar()->addPermanentWidget(position_);
 
     CreateView();
     fileCheck_ = new QTimer(this);
@@ -88,11 +91,8 @@ HexViewWindow::~HexViewWindow() {
 }
 
 void HexViewWindow::CreateView() {
-    hexedit::CHexEditBaseView::RegisterRuntimeClass();
-    std::unique_ptr<platform::View> made =
-        RuntimeClassRegistry::CreateObject(hexedit::CHexEditBaseView::kClassName);
-    auto* view = dynamic_cast<hexedit::CHexEditBaseView*>(made.get());
-    if (view == nullptr) return;
+    auto made = std::make_unique<hexedit::HexEditorView>();
+    hexedit::HexEditorView* view = made.get();
     const QSize size = this->size();
     if (!view->Create(kViewStyle, Rect{0, 0, size.width(), size.height()}, this, kViewId)) return;
     made.release();
@@ -102,7 +102,8 @@ void HexViewWindow::CreateView() {
 }
 
 void HexViewWindow::ConfigureControl() {
-    hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
+    hexedit::HexEditor& control = view_->GetHexEditCtrl();
+    control.SetCaretChangedHandler([this] { UpdatePosition(); });
     control.SetReadOnly(true, false);
     control.SetAddressBase(0, false);
     control.SetShowAddress(true, false);
@@ -133,7 +134,7 @@ bool HexViewWindow::OpenFile(const QString& path, QString* error) {
 }
 
 void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow) {
-    hexedit::CHexEditBase& control = view_->GetHexEditCtrl();
+    hexedit::HexEditor& control = view_->GetHexEditCtrl();
     // The control takes the new bytes before the old ones are released.
     control.SetAddressDigits(AddressDigits(file->Length()), false);
     // Repainted whatever the scroll position: the rows on screen may show other bytes now.
@@ -143,10 +144,33 @@ void HexViewWindow::ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow) 
     file_ = std::move(file);
     fileCheck_->start();
     if (hint_ != nullptr) hint_->hide();
+    // Nothing typed before belongs to these bytes.
+    control.ClearHistory();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file_->Path()).fileName(),
                                                  QString::fromLatin1(kTitle)));
     setWindowFilePath(file_->Path());
     status_->setText(StatusText());
+    UpdatePosition();
+}
+
+QString HexViewWindow::PositionText() const {
+    if (!file_ || view_ == nullptr || file_->Length() == 0) return QString();
+    const hexedit::HexEditor& control = view_->GetHexEditCtrl();
+    uint32_t begin = 0, end = 0;
+    // Lengths up to 2^32 - 1 bytes: counted in 64 bits.
+    const uint64_t selected = control.GetSelectionRange(begin, end)
+                                  ? uint64_t{std::max(begin, end)} - std::min(begin, end) + 1
+                                  : 0;
+    const QLocale locale = QLocale::system();
+    return QStringLiteral("Offset %1  Selected %2 bytes")
+        .arg(QStringLiteral("%1")
+                 .arg(control.CaretOffset(), AddressDigits(file_->Length()), 16, QLatin1Char('0'))
+                 .toUpper(),
+             locale.toString(static_cast<qulonglong>(selected)));
+}
+
+void HexViewWindow::UpdatePosition() {
+    position_->setText(PositionText());
 }
 
 QString HexViewWindow::StatusText() const {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "hexedit/HexEditorView.h"
 #include "hexview/FileBuffer.h"
 
 class QAction;
@@ -11,14 +12,11 @@ class QDropEvent;
 class QLabel;
 class QTimer;
 
-namespace hexedit {
-class CHexEditBaseView;
-}
-
 namespace hexview {
 
 // The viewer's main window: a hex editor view as its central widget, showing one file
-// read-only, with File > Open and File > Quit.
+// read-only, with File > Open and File > Quit. The editor's Go To, Find and Ctrl+Home/End work
+// here too; the status bar shows where the caret is and how much is selected.
 class HexViewWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -36,7 +34,7 @@ class HexViewWindow : public QMainWindow {
     // Asks for a file and shows it; a file that cannot be shown is reported in a message box.
     void OnFileOpen();
 
-    hexedit::CHexEditBaseView* View() const { return view_; }
+    hexedit::HexEditorView* View() const { return view_; }
     const FileBuffer* File() const { return file_.get(); }
     QAction* OpenAction() const { return openAction_; }
     QAction* QuitAction() const { return quitAction_; }
@@ -47,6 +45,9 @@ class HexViewWindow : public QMainWindow {
     void CheckFile();
     // The hint over the empty view; hidden once a file is shown.
     QLabel* EmptyHint() const { return hint_; }
+
+    // The caret's offset and the selection's length, as the status bar shows them.
+    QString PositionText() const;
 
   protected:
     bool event(QEvent* e) override;
@@ -60,8 +61,9 @@ class HexViewWindow : public QMainWindow {
     // Shows file from topRow on (clamped to the rows it has).
     void ShowFile(std::unique_ptr<FileBuffer> file, uint32_t topRow = 0);
     void ReloadChangedFile();
+    void UpdatePosition();
 
-    hexedit::CHexEditBaseView* view_ = nullptr;  // owned as the central widget
+    hexedit::HexEditorView* view_ = nullptr;  // owned as the central widget
     std::unique_ptr<FileBuffer> file_;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;
@@ -69,6 +71,7 @@ class HexViewWindow : public QMainWindow {
     QTimer* fileCheck_ = nullptr;
     QString notice_;          // what happened to the file since it was opened, for the status line
     QLabel* hint_ = nullptr;  // a child of the view
+    QLabel* position_ = nullptr;
 };
 
 }  // namespace hexview
