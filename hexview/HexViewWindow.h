@@ -38,7 +38,13 @@ class HexViewWindow : public QMainWindow {
     // The status line: size, and that nothing is written.
     QString StatusText() const;
 
+  protected:
+    // A file dropped on the window is shown as File > Open would show it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
+    void OpenOrSay(const QString& path);
     void CreateView();
     void ConfigureControl();
     void ShowFile(std::unique_ptr<FileBuffer> file);
