@@ -352,11 +352,6 @@ TEST(HexView, TheProgramRefusesABadFileOnItsCommandLine) {
     EXPECT_EQ(code, 0);
 }
 
-}  // namespace
-}  // namespace hexview::test
-
-namespace {
-
 // A file dropped on the viewer is shown there; one that cannot be shown is said in a box and
 // the shown file stays.
 TEST(HexView, ADroppedFileIsShown) {
@@ -387,3 +382,4 @@ TEST(HexView, ADroppedFileIsShown) {
 }
 
 }  // namespace
+}  // namespace hexview::test

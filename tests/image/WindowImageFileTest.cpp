@@ -2,6 +2,7 @@
 // file dialogs show, and the outcome codes of a text file load.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -57,6 +58,9 @@ TEST(WindowImageFileTest, TextFilesThatCannotBeUsedChangeNothing) {
         f.write(bytes);
         return dir.filePath(name);
     };
+    // A folder with a text image's name is no file to read.
+    const QString folder = dir.filePath("folder.hex");
+    ASSERT_TRUE(QDir().mkpath(folder));
     struct Case {
         QString path;
         int32_t status;
@@ -64,7 +68,7 @@ TEST(WindowImageFileTest, TextFilesThatCannotBeUsedChangeNothing) {
     };
     const Case cases[] = {
         {dir.filePath("missing.hex"), image::LoadOpenFailed, "Can't open"},
-        {dir.path() + "/", image::LoadOpenFailed, "Can't open"},
+        {folder, image::LoadOpenFailed, "Can't open"},
         {write("huge.hex", QByteArray((1 << 20) + 1, ':')), image::LoadTooLong, "far too large"},
         {write("bad.hex", ":0100000041BF\n:00000001FF\n"), image::LoadMalformed,
          "line 1: bad checksum"},

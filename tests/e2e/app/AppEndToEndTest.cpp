@@ -211,6 +211,7 @@ TEST_F(AppEndToEndTest, VerifyComparesTheEepromWithTheImageAndMarksTheDifference
             EXPECT_NE(hex.GetMarkColor(), platform::RGB(176, 0, 0));
             EXPECT_TRUE(d.isWindowModified());
             d.Item(res::IDC_EXIT)->setFocus();
+            hex.SetTopRow(1, true);
             QTest::qWait(50);
             d.grab().save(QStringLiteral(ZELKOR_ARTIFACTS "/verify-marks.png"));
 
