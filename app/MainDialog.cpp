@@ -41,7 +41,7 @@ constexpr platform::COLORREF kRed = platform::RGB(255, 0, 0);
 // panel grey and differ from the black text, the red highlight frame and each other.
 constexpr platform::COLORREF kChangedText = platform::RGB(176, 0, 0);
 constexpr platform::COLORREF kVerifyText = platform::RGB(0, 64, 224);
-// The window title carries Qt's modified marker: "ZELKOR *" while edits are unsaved.
+// Qt's modified marker in the title: "ZELKOR *" while edits are unsaved.
 const char* const kTitleMarker = " [*]";
 // The worker's own words for a completed transfer.
 const char* const kReadOkText = "EEPROM read OK";
@@ -134,7 +134,7 @@ bool MainDialog::OnInitDialog() {
     m_hexEdit.SetCharacterColors(kPanelGrey, kBlack, true);
     m_hexEdit.SetHighlightColors(kRed, kPanelGrey, kBlack, true);
 
-    setWindowTitle(windowTitle() + QLatin1String(kTitleMarker));
+    m_title = windowTitle();
     setAcceptDrops(true);
     if (QWidget* read = Item(res::IDC_EE_READ)) read->installEventFilter(this);
     SetReference();
@@ -295,7 +295,11 @@ bool MainDialog::IsImageModified() const {
 }
 
 void MainDialog::UpdateModified() {
-    setWindowModified(IsImageModified());
+    // The marker's place is in the title only while there is something to mark, so that the
+    // plain title stays exactly the caption.
+    const bool modified = IsImageModified();
+    setWindowModified(modified);
+    setWindowTitle(modified ? m_title + QLatin1String(kTitleMarker) : m_title);
 }
 
 bool MainDialog::ConfirmDiscard() {

@@ -98,6 +98,7 @@ class MainDialog : public platform::Dialog {
     // What the last verify read from the EEPROM, while its marks are shown.
     image::EepromImage m_eepromCopy;
     bool m_showingVerify = false;
+    QString m_title;  // the caption without the modified marker
 };
 
 }  // namespace app

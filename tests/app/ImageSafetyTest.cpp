@@ -86,7 +86,7 @@ TEST_F(ImageSafetyTest, TheTitleShowsUnsavedChangesTheDesktopsWay) {
     app::ProgrammerApp program;
     RunProgram(program, [&](app::MainDialog& d) {
         EXPECT_FALSE(d.isWindowModified());
-        EXPECT_EQ(ShownTitle(d).trimmed(), "ZELKOR");
+        EXPECT_EQ(ShownTitle(d), "ZELKOR");
         TypeAt(d, 0, "5");
         EXPECT_TRUE(d.isWindowModified());
         EXPECT_EQ(ShownTitle(d), "ZELKOR *");
@@ -97,7 +97,7 @@ TEST_F(ImageSafetyTest, TheTitleShowsUnsavedChangesTheDesktopsWay) {
         program.image.validLength = 512;
         Click(d, res::IDC_SAVE_AS);
         EXPECT_FALSE(d.isWindowModified());
-        EXPECT_EQ(ShownTitle(d).trimmed(), "ZELKOR");
+        EXPECT_EQ(ShownTitle(d), "ZELKOR");
         Click(d, res::IDC_EXIT);
     });
     EXPECT_EQ(Questions(), 0);
