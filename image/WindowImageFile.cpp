@@ -5,6 +5,7 @@
 
 #include "image/IntelHex.h"
 #include "image/RawImageFile.h"
+#include "image/SRecord.h"
 #include "storage/SafeFile.h"
 
 namespace image {
@@ -29,15 +30,19 @@ struct TextFormat {
     Formatter format;     // null: nor write it
 };
 
-// The one place each text format's reader and writer are named. The S-record entry gets its
-// functions when the S-record reader joins this library.
+// The one place each text format's reader and writer are named (null while a format can be
+// offered but not yet read or written).
 const TextFormat kTextFormats[] = {
     {ImageFileKind::IntelHex,
      "Intel HEX",
      {"hex", "ihex", "ihx", nullptr},
      &IntelHex::ParsePartial,
      static_cast<Formatter>(&IntelHex::Format)},
-    {ImageFileKind::SRecord, "S-record", {"s19", "s28", "s37", "srec", "mot"}, nullptr, nullptr},
+    {ImageFileKind::SRecord,
+     "S-record",
+     {"s19", "s28", "s37", "srec", "mot"},
+     &SRecord::ParsePartial,
+     static_cast<Formatter>(&SRecord::Format)},
 };
 const char* const kRawFilter = "Bin Files (*.bin)|*.bin|";
 const char* const kAllFilesFilter = "All Files (*.*)|*.*||";

@@ -308,9 +308,7 @@ TEST_F(ImageSafetyTest, AMalformedFileIsRefusedAndTheImageStays) {
         {"outside.hex", ":020300001122C8\n:00000001FF\n", "line 1: address 0x0300 lies outside"},
         {"cut.hex", ":0300100011223387\n", "no end-of-file record"},
         {"letters.ihx", "\n:03001000112233zz\n", "line 2: not a hexadecimal digit"},
-        // Refused until the S-record reader joins the image library.
-        {"image.s19", "S1130000000102030405060708090A0B0C0D0E0F74\n",
-         "S-record files cannot be read yet"},
+        {"image.s19", "S1130000000102030405060708090A0B0C0D0E0F74\n", "no termination record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <utility>
 
 #include "image/RawImageFile.h"
 #include "image/WindowImageFile.h"
@@ -73,7 +75,8 @@ TEST(WindowImageFileTest, TextFilesThatCannotBeUsedChangeNothing) {
         {write("bad.hex", ":0100000041BF\n:00000001FF\n"), image::LoadMalformed,
          "line 1: bad checksum"},
         {write("empty.hex", ""), image::LoadMalformed, "no end-of-file record"},
-        {write("image.srec", "S9030000FC\n"), image::LoadMalformed, "cannot be read yet"},
+        {write("image.srec", "S1130000000102030405060708090A0B0C0D0E0F75\nS9030000FC\n"),
+         image::LoadMalformed, "line 1: bad checksum"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -90,15 +93,29 @@ TEST(WindowImageFileTest, TextFilesThatCannotBeUsedChangeNothing) {
     }
 }
 
-TEST(WindowImageFileTest, AFormatWithoutAWriterIsRefusedAndNothingIsWritten) {
+// Each text format writes the first validLength bytes and reads back exactly those, at the
+// image's offsets, leaving the other bytes of the image it is read into.
+TEST(WindowImageFileTest, TextFormatsRoundTripAPartialImage) {
     QTemporaryDir dir;
-    image::EepromImage img;
-    img.validLength = 512;
-    QString reason;
-    const QString path = dir.filePath("out.s19");
-    EXPECT_FALSE(image::SaveAnyImageFile(path, ImageFileKind::SRecord, img, &reason));
-    EXPECT_TRUE(reason.contains("S-record")) << reason.toStdString();
-    EXPECT_FALSE(QFile::exists(path));
+    for (const auto& [name, kind] : {std::pair{"out.hex", ImageFileKind::IntelHex},
+                                     std::pair{"out.s19", ImageFileKind::SRecord}}) {
+        SCOPED_TRACE(name);
+        image::EepromImage img;
+        for (uint32_t i = 0; i < 512; ++i) img.data[i] = static_cast<uint8_t>(i * 5 + 1);
+        img.validLength = 100;
+        QString reason;
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(image::SaveAnyImageFile(path, kind, img, &reason)) << reason.toStdString();
+        image::EepromImage back;
+        back.data.fill(0xA5);
+        QString error;
+        ASSERT_EQ(image::LoadAnyImageFile(path, back, &error), image::LoadOk)
+            << error.toStdString();
+        EXPECT_EQ(back.validLength, 100u);
+        EXPECT_EQ(back.loaded, 1);
+        EXPECT_TRUE(std::equal(back.data.begin(), back.data.begin() + 100, img.data.begin()));
+        EXPECT_EQ(back.data[100], 0xA5);
+    }
 }
 
 }  // namespace
