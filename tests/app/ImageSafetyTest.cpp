@@ -136,6 +136,8 @@ TEST_F(ImageSafetyTest, EveryPathThatReplacesTheImageAsksFirst) {
             TypeAt(d, 2, "AB");
             boxes.yesNoAnswer = platform::IDNO;
             p.act(d, file);
+            // Yes from here on, so that a failed check cannot keep the window open.
+            boxes.yesNoAnswer = platform::IDYES;
             ASSERT_EQ(Questions(), 1);
             const auto& q = boxes.boxes.front();
             EXPECT_EQ(q.text, app::kDiscardText);
@@ -146,7 +148,6 @@ TEST_F(ImageSafetyTest, EveryPathThatReplacesTheImageAsksFirst) {
             EXPECT_EQ(Text(d, res::IDC_PATH), "");
             EXPECT_TRUE(d.isWindowModified());
 
-            boxes.yesNoAnswer = platform::IDYES;
             p.act(d, file);
             EXPECT_EQ(Questions(), 2);
             endedAfterYes = d.IsEndRequested();
@@ -160,7 +161,6 @@ TEST_F(ImageSafetyTest, EveryPathThatReplacesTheImageAsksFirst) {
                     EXPECT_EQ(Text(d, res::IDC_PATH), file);
                     EXPECT_FALSE(d.isWindowModified());
                 }
-                boxes.yesNoAnswer = platform::IDYES;
                 Click(d, res::IDC_EXIT);
             }
         });
