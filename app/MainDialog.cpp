@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -346,15 +345,17 @@ std::unique_ptr<QMenu> MainDialog::BuildEeReadMenu() {
     return menu;
 }
 
-void MainDialog::PopupEeReadMenu(const QPoint& globalPos) {
+void MainDialog::PopupEeReadMenu(const QPoint& globalPos, bool fromKeyboard) {
     std::unique_ptr<QMenu> menu = BuildEeReadMenu();
+    // Opened by the menu key, the item is ready for Enter.
+    if (fromKeyboard && !menu->actions().isEmpty()) menu->setActiveAction(menu->actions().front());
     menu->exec(globalPos);
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu && watched == Item(res::IDC_EE_READ)) {
         auto* e = static_cast<QContextMenuEvent*>(event);
-        PopupEeReadMenu(e->globalPos());
+        PopupEeReadMenu(e->globalPos(), e->reason() == QContextMenuEvent::Keyboard);
         return true;
     }
     return platform::Dialog::eventFilter(watched, event);

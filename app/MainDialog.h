@@ -83,7 +83,7 @@ class MainDialog : public platform::Dialog {
     // read or load.
     void ShowVerifyMarks();
     void ShowChangeMarks();
-    void PopupEeReadMenu(const QPoint& globalPos);
+    void PopupEeReadMenu(const QPoint& globalPos, bool fromKeyboard);
     void EndIfConfirmed();
     void InvalidateHexEdit();
     void AddAboutEntry();

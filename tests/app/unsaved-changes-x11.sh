@@ -65,7 +65,7 @@ height=$(awk '/Height:/ {print $2}' <<<"$info")
 # The menu key on "EE Read": Tab from File Open (the first focus) past Save As.
 xdotool key Tab Tab Menu
 sleep 0.5
-xdotool key Down Return
+xdotool key Return
 wait_for present "EE VERIFY" || fail "the menu key on EE Read did not lead to a verify"
 sleep 0.5
 "$grab" "$out/verify.png" || fail "no screenshot"
