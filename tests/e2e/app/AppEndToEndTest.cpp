@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -236,6 +237,40 @@ TEST_F(AppEndToEndTest, VerifyComparesTheEepromWithTheImageAndMarksTheDifference
         (QStringList{"EE READ: EEPROM read OK (0)", "EE VERIFY: EEPROM matches the image (40)",
                      "EE VERIFY: 2 bytes differ, first at 1E23 (30)",
                      "EE WRITE: EEPROM write OK (0)", "EE VERIFY: EEPROM matches the image (40)"}));
+}
+
+// A read or write cancelled in the transfer dialog leaves the image as it was, still marked as
+// changed, and the question still comes at EXIT.
+TEST_F(AppEndToEndTest, ACancelledTransferKeepsTheChanges) {
+    WriteFile(eeprom, Pattern(3));
+    StartSim();
+    app::ProgrammerApp program;
+    bool stillChanged[2] = {false, false};
+    RunProgram(
+        program,
+        [&](app::MainDialog& d) {
+            d.Item(res::IDC_HEXEDIT)->setFocus();
+            d.HexEdit().PlaceCaret(4, true);
+            QTest::keyClicks(d.Item(res::IDC_HEXEDIT), "5A");
+            program.image.validLength = 512;  // complete, so a write would start
+            int i = 0;
+            for (int button : {res::IDC_EE_READ, res::IDC_EE_WRITE}) {
+                // Esc in the transfer dialog as soon as it is up: the worker is asked to stop.
+                QTimer::singleShot(150, [] {
+                    if (QWidget* w = QApplication::activeModalWidget())
+                        QTest::keyClick(w, Qt::Key_Escape);
+                });
+                Click(d, button);
+                stillChanged[i++] = d.isWindowModified() && d.HexEdit().IsMarked(4);
+            }
+            EXPECT_EQ(program.image.data[4], 0x5A);
+            Click(d, res::IDC_EXIT);
+        },
+        60000);
+    EXPECT_TRUE(stillChanged[0]);
+    EXPECT_TRUE(stillChanged[1]);
+    // Asked before the read (answered Yes) and at EXIT; no transfer reported success.
+    EXPECT_EQ(Texts(), (QStringList{app::kDiscardText, app::kDiscardText}));
 }
 
 }  // namespace
