@@ -6,6 +6,10 @@
 // and paints fewer rows than the big one. The second pair of runs uses a 28-pixel fixed font, at
 // which 512 bytes are taller than the window: both buffers are scrolled to the middle and paint
 // the same number of rows, which is the comparison the ratio is about.
+//
+// PaintMarkedFrame paints the same scenes with a reference that differs in every byte, so every
+// visible byte is drawn as changed; its ratio to the unmarked frame is printed too (target: at
+// most 1.2).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,8 +37,12 @@ constexpr int kHeight = 800;
 // The control the way the main window configures it, on a shown Qt window of the bench size.
 class PaintScene {
   public:
-    PaintScene(uint32_t length, int fontPixels) : data_(length) {
+    PaintScene(uint32_t length, int fontPixels, bool marked = false) : data_(length) {
         for (uint32_t i = 0; i < length; ++i) data_[i] = static_cast<uint8_t>(i * 7 + 3);
+        if (marked) {
+            reference_.resize(length);
+            for (uint32_t i = 0; i < length; ++i) reference_[i] = static_cast<uint8_t>(~data_[i]);
+        }
         window_ = std::make_unique<platform::QtWindow>(
             nullptr, platform::ES_MULTILINE | platform::WS_VSCROLL | platform::WS_BORDER, 1029);
         window_->resize(kWidth, kHeight);
@@ -55,6 +63,7 @@ class PaintScene {
         control_.SetHexColors(grey, RGB(0, 0, 0), false);
         control_.SetCharacterColors(grey, RGB(0, 0, 0), false);
         control_.SetHighlightColors(RGB(255, 0, 0), grey, RGB(0, 0, 0), false);
+        if (marked) control_.SetReferenceData(reference_.data(), length, false);
         QCoreApplication::processEvents();
         // Scroll to the middle, with a highlight and a selection around it.
         const uint32_t middle = length / 2;
@@ -73,6 +82,7 @@ class PaintScene {
 
   private:
     std::vector<uint8_t> data_;
+    std::vector<uint8_t> reference_;
     std::unique_ptr<platform::QtWindow> window_;
     CHexEditBase control_;
     QImage target_;
@@ -85,6 +95,19 @@ void PaintFrame(benchmark::State& state) {
                    (state.range(1) > 0 ? ", 28 px font" : ", stock font"));
 }
 BENCHMARK(PaintFrame)
+    ->Args({512, 0})
+    ->Args({64 << 20, 0})
+    ->Args({512, 28})
+    ->Args({64 << 20, 28})
+    ->Unit(benchmark::kMicrosecond);
+
+void PaintMarkedFrame(benchmark::State& state) {
+    PaintScene scene(static_cast<uint32_t>(state.range(0)), static_cast<int>(state.range(1)), true);
+    for (auto _ : state) scene.Paint();
+    state.SetLabel(std::string(state.range(0) == 512 ? "512 bytes" : "64 MiB") +
+                   (state.range(1) > 0 ? ", 28 px font" : ", stock font") + ", every byte marked");
+}
+BENCHMARK(PaintMarkedFrame)
     ->Args({512, 0})
     ->Args({64 << 20, 0})
     ->Args({512, 28})
@@ -126,6 +149,17 @@ int main(int argc, char** argv) {
             "(target <= 1.2)\n",
             font[0] == '0' ? "stock font" : "28 px font", small->second, large->second,
             large->second / small->second);
+    }
+    for (const char* args : {"512/0", "67108864/0", "512/28", "67108864/28"}) {
+        const auto plain = reporter.frameUs.find(std::string("PaintFrame/") + args);
+        const auto marked = reporter.frameUs.find(std::string("PaintMarkedFrame/") + args);
+        if (plain == reporter.frameUs.end() || marked == reporter.frameUs.end() ||
+            plain->second <= 0)
+            continue;
+        std::printf(
+            "%s: frame %.1f us, every byte marked %.1f us, ratio marked / unmarked %.2f "
+            "(target <= 1.2)\n",
+            args, plain->second, marked->second, marked->second / plain->second);
     }
     benchmark::Shutdown();
     return 0;

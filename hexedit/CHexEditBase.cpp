@@ -27,6 +27,11 @@ constexpr COLORREF kDefaultHighlightFrame = RGB(0, 255, 255);
 constexpr COLORREF kDefaultHexText = RGB(0, 0, 255);
 constexpr COLORREF kDefaultHexBack = RGB(180, 210, 190);
 constexpr COLORREF kDefaultBackground = RGB(210, 210, 210);
+// Changed bytes: a dark red on light palettes, a light coral on dark ones.
+constexpr COLORREF kMarkOnLight = RGB(176, 0, 0);
+constexpr COLORREF kMarkOnDark = RGB(255, 128, 112);
+// Below this luminance (0-255) the palette's window colour counts as dark.
+constexpr int kDarkLuminance = 128;
 constexpr uint32_t kDefaultBytesPerRow = 16;
 constexpr uint32_t kDefaultAddressDigits = 8;
 
@@ -365,6 +370,24 @@ void CHexEditBase::SetActiveSelectionColors(COLORREF text, COLORREF back, bool b
 
 void CHexEditBase::SetBackgroundColor(COLORREF back, bool bUpdate) {
     m_crBackground = back;
+    UpdateIfAsked(bUpdate);
+}
+
+COLORREF CHexEditBase::DefaultMarkColor() {
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const int luminance =
+        (299 * GetRValue(window) + 587 * GetGValue(window) + 114 * GetBValue(window)) / 1000;
+    return luminance < kDarkLuminance ? kMarkOnDark : kMarkOnLight;
+}
+
+void CHexEditBase::SetReferenceData(const uint8_t* reference, uint32_t length, bool bUpdate) {
+    m_pReference = reference;
+    m_nReferenceLength = reference != nullptr ? length : 0;
+    UpdateIfAsked(bUpdate);
+}
+
+void CHexEditBase::SetMarkColor(COLORREF text, bool bUpdate) {
+    m_crMarkText = text;
     UpdateIfAsked(bUpdate);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "hexedit/LayoutMetrics.h"
 #include "platform/Font.h"
@@ -93,6 +94,20 @@ class CHexEditBase : public platform::WindowHandler {
     void SetInactiveSelectionColors(COLORREF back, COLORREF text, bool bUpdate);
     void SetActiveSelectionColors(COLORREF text, COLORREF back, bool bUpdate);
     void SetBackgroundColor(COLORREF back, bool bUpdate);
+
+    // Changed-byte marks: bytes that differ from `reference` (not copied, not owned; the first
+    // `length` bytes compare, later bytes count as unchanged) are drawn in the mark colour in
+    // both the hex and the character column. A null reference turns the marks off.
+    void SetReferenceData(const uint8_t* reference, uint32_t length, bool bUpdate);
+    const uint8_t* GetReferenceData() const { return m_pReference; }
+    void SetMarkColor(COLORREF text, bool bUpdate);
+    COLORREF GetMarkColor() const { return m_crMarkText; }
+    // The mark colour that reads well on the application palette (light or dark).
+    static COLORREF DefaultMarkColor();
+    bool IsMarked(uint64_t index) const {
+        return m_pReference != nullptr && m_pData != nullptr && index < m_nReferenceLength &&
+               index < m_nLength && m_pData[index] != m_pReference[index];
+    }
 
     // Sends the parent WM_COMMAND with this control's id and code.
     void NotifyParent(uint16_t code);
@@ -202,6 +217,13 @@ class CHexEditBase : public platform::WindowHandler {
     };
     PaintRows RowsToPaint() const;
     int64_t ColumnOrigin(int32_t columnLeft) const;
+    // Draws cells [from, to) of a row's text (`text` holds exactly those cells) in the plain
+    // colour, and the cells of changed bytes in the mark colour: one text call per run of equal
+    // marking, so a fully marked row costs what an unmarked one does.
+    void DrawMarkedRuns(platform::Surface& dc, const std::string& text, uint64_t rowStart,
+                        int64_t from, int64_t to, int64_t cellsPerByte, int64_t rowLeft,
+                        const platform::Rect& row, COLORREF plain);
+    bool RowHasMarks(uint64_t rowStart, uint64_t count) const;
 
     platform::Window* m_wnd = nullptr;
 
@@ -259,6 +281,9 @@ class CHexEditBase : public platform::WindowHandler {
     bool m_bAutoScrollActive;
     uint32_t m_nAddressBase = kEepromAddressBase;
     uint32_t m_nLastChangeEnd = 0;
+    const uint8_t* m_pReference = nullptr;
+    uint32_t m_nReferenceLength = 0;
+    COLORREF m_crMarkText = DefaultMarkColor();
 };
 
 }  // namespace hexedit

@@ -1,6 +1,7 @@
 // Layout, painting and hit testing of CHexEditBase.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -289,9 +290,7 @@ void CHexEditBase::PaintHex(Surface& dc) {
                                                      static_cast<size_t>(stop - start));
             };
 
-            const Rect textRect{Coord(rowLeft + from * W), row.top, row.right, row.bottom};
-            dc.SetTextColor(m_crHexText);
-            dc.DrawText(textRect, text, kTextFlags);
+            DrawMarkedRuns(dc, text, rowStart, from, to, 3, rowLeft, row, m_crHexText);
 
             int64_t start, stop;
             if (highlight && rangeCells(rowStart, rowEnd, static_cast<uint64_t>(textLength),
@@ -322,6 +321,41 @@ void CHexEditBase::PaintHex(Surface& dc) {
     }
 
     if (outlinePoints > 0) dc.Polyline(outline, outlinePoints, m_crHighlightFrame);
+}
+
+bool CHexEditBase::RowHasMarks(uint64_t rowStart, uint64_t count) const {
+    if (m_pReference == nullptr || rowStart >= m_nReferenceLength) return false;
+    const uint64_t n = std::min<uint64_t>(count, m_nReferenceLength - rowStart);
+    return std::memcmp(m_pData + rowStart, m_pReference + rowStart, n) != 0;
+}
+
+void CHexEditBase::DrawMarkedRuns(Surface& dc, const std::string& text, uint64_t rowStart,
+                                  int64_t from, int64_t to, int64_t cellsPerByte, int64_t rowLeft,
+                                  const Rect& row, COLORREF plain) {
+    const int64_t W = m_layout.glyphWidth;
+    const int64_t firstByte = from / cellsPerByte;
+    const int64_t byteCount = (to - 1) / cellsPerByte - firstByte + 1;
+    if (!RowHasMarks(rowStart + static_cast<uint64_t>(firstByte),
+                     static_cast<uint64_t>(byteCount))) {
+        dc.SetTextColor(plain);
+        dc.DrawText(Rect{Coord(rowLeft + from * W), row.top, row.right, row.bottom}, text,
+                    kTextFlags);
+        return;
+    }
+    for (int64_t start = from; start < to;) {
+        const bool marked = IsMarked(rowStart + static_cast<uint64_t>(start / cellsPerByte));
+        int64_t stop = (start / cellsPerByte + 1) * cellsPerByte;
+        while (stop < to &&
+               IsMarked(rowStart + static_cast<uint64_t>(stop / cellsPerByte)) == marked)
+            stop += cellsPerByte;
+        stop = std::min(stop, to);
+        dc.SetTextColor(marked ? m_crMarkText : plain);
+        dc.DrawText(Rect{Coord(rowLeft + start * W), row.top, row.right, row.bottom},
+                    std::string_view(text).substr(static_cast<size_t>(start - from),
+                                                  static_cast<size_t>(stop - start)),
+                    kTextFlags);
+        start = stop;
+    }
 }
 
 int CHexEditBase::BuildHighlightOutline(const Rect& row, uint32_t begin, uint32_t end,
@@ -412,8 +446,7 @@ void CHexEditBase::PaintCharacters(Surface& dc) {
                 const uint8_t b = m_pData[rowStart + static_cast<uint64_t>(c)];
                 text[static_cast<size_t>(c - from)] = IsPrintable(b) ? static_cast<char>(b) : '.';
             }
-            dc.DrawText(Rect{Coord(x + from * W), row.top, row.right, row.bottom}, text,
-                        kTextFlags);
+            DrawMarkedRuns(dc, text, rowStart, from, to, 1, x, row, m_crCharText);
         }
         row.top += L.lineHeight;
         row.bottom += L.lineHeight;

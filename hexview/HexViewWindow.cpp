@@ -1,6 +1,7 @@
 #include "hexview/HexViewWindow.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -229,9 +230,37 @@ void HexViewWindow::OnFileOpen() {
     FileDialog dialog(true, QString(), start, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                       QString::fromLatin1(kFilter), this);
     if (dialog.DoModal() != IDOK) return;
+    OpenOrSay(dialog.GetPathName());
+}
+
+void HexViewWindow::OpenOrSay(const QString& path) {
     QString error;
-    if (!OpenFile(dialog.GetPathName(), &error))
+    if (!OpenFile(path, &error))
         MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
+}
+
+namespace {
+// The first local file a drag carries, or an empty string.
+QString DroppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+}  // namespace
+
+void HexViewWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void HexViewWindow::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened after the drop has ended, so a box about the file never keeps the dragging
+    // program waiting.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenOrSay(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace hexview

@@ -55,7 +55,13 @@ class HexViewWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+  protected:
+    // A file dropped on the window is shown as File > Open would show it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
+    void OpenOrSay(const QString& path);
     void CreateView();
     void ConfigureControl();
     // Shows file from topRow on (clamped to the rows it has).

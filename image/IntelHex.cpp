@@ -84,9 +84,11 @@ void AppendRecord(std::string& out, uint8_t type, uint16_t address, const uint8_
 
 }  // namespace
 
-bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
-    ImageBytes bytes{};
-    std::bitset<kImageSize> given;
+namespace {
+
+// Reads every record into `bytes`, noting each byte given; false with the reason otherwise.
+bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, GivenBytes& given,
+                  std::string& error) {
     uint64_t upper = 0;  // from the last extended address record
     bool ended = false;
     std::vector<uint8_t> record;
@@ -150,6 +152,15 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
         error = "no end-of-file record (is the file cut short?)";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
+    ImageBytes bytes{};
+    GivenBytes given;
+    if (!ParseRecords(text, base, bytes, given, error)) return false;
     if (!given.all()) {
         size_t first = 0;
         while (given[first]) ++first;
@@ -161,10 +172,26 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
     return true;
 }
 
+bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, GivenBytes& given,
+                  std::string& error) {
+    ImageBytes bytes{};
+    GivenBytes found;
+    if (!ParseRecords(text, base, bytes, found, error)) return false;
+    for (size_t i = 0; i < kImageSize; ++i)
+        if (found[i]) image[i] = bytes[i];
+    given = found;
+    return true;
+}
+
 std::string Format(const ImageBytes& image, uint32_t base) {
+    return Format(image, base, kImageSize);
+}
+
+std::string Format(const ImageBytes& image, uint32_t base, size_t count) {
     std::string out;
     uint64_t currentUpper = 0;
-    for (size_t i = 0; i < kImageSize;) {
+    const size_t end = std::min(count, kImageSize);
+    for (size_t i = 0; i < end;) {
         const uint64_t address = uint64_t{base} + i;
         const uint64_t upper = address & ~uint64_t{0xFFFF};
         if (upper != currentUpper) {
@@ -174,10 +201,10 @@ std::string Format(const ImageBytes& image, uint32_t base) {
             currentUpper = upper;
         }
         // A record never crosses a 64 KiB boundary.
-        size_t count = std::min(kRecordBytes, kImageSize - i);
-        count = std::min<size_t>(count, 0x10000 - (address & 0xFFFF));
-        AppendRecord(out, kData, static_cast<uint16_t>(address & 0xFFFF), image.data() + i, count);
-        i += count;
+        size_t n = std::min(kRecordBytes, end - i);
+        n = std::min<size_t>(n, 0x10000 - (address & 0xFFFF));
+        AppendRecord(out, kData, static_cast<uint16_t>(address & 0xFFFF), image.data() + i, n);
+        i += n;
     }
     AppendRecord(out, kEndOfFile, 0, nullptr, 0);
     return out;

@@ -126,11 +126,9 @@ void AppendRecord(std::string& out, char type, uint64_t address, const uint8_t* 
     out += '\n';
 }
 
-}  // namespace
-
-bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
-    ImageBytes bytes{};
-    std::bitset<kImageSize> given;
+// Reads every record and checks it; the bytes given land in `bytes`, marked in `given`.
+bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, GivenBytes& given,
+                  std::string& error) {
     uint64_t dataRecords = 0;
     bool ended = false;
     TextLines lines(text);
@@ -189,6 +187,15 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
         error = "no end record (S7, S8 or S9; is the file cut short?)";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
+    ImageBytes bytes{};
+    GivenBytes given;
+    if (!ParseRecords(text, base, bytes, given, error)) return false;
     if (!given.all()) {
         size_t first = 0;
         while (given[first]) ++first;
@@ -200,7 +207,24 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
     return true;
 }
 
+bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, GivenBytes& given,
+                  std::string& error) {
+    ImageBytes bytes{};
+    GivenBytes read;
+    if (!ParseRecords(text, base, bytes, read, error)) return false;
+    for (size_t i = 0; i < kImageSize; ++i) {
+        if (read[i]) image[i] = bytes[i];
+    }
+    given = read;
+    return true;
+}
+
 std::string Format(const ImageBytes& image, uint32_t base) {
+    return Format(image, base, kImageSize);
+}
+
+std::string Format(const ImageBytes& image, uint32_t base, size_t count) {
+    count = std::min(count, kImageSize);
     const uint64_t last = uint64_t{base} + kImageSize - 1;
     const char dataType = last <= kMax16 ? '1' : last <= kMax24 ? '2' : '3';
     const char endType = dataType == '1' ? '9' : dataType == '2' ? '8' : '7';
@@ -208,9 +232,9 @@ std::string Format(const ImageBytes& image, uint32_t base) {
     AppendRecord(out, '0', 0, reinterpret_cast<const uint8_t*>(kHeaderText),
                  sizeof kHeaderText - 1);
     size_t records = 0;
-    for (size_t i = 0; i < kImageSize; i += kRecordBytes, ++records) {
+    for (size_t i = 0; i < count; i += kRecordBytes, ++records) {
         AppendRecord(out, dataType, uint64_t{base} + i, image.data() + i,
-                     std::min(kRecordBytes, kImageSize - i));
+                     std::min(kRecordBytes, count - i));
     }
     AppendRecord(out, '5', records, nullptr, 0);
     AppendRecord(out, endType, 0, nullptr, 0);

@@ -21,6 +21,12 @@ bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::strin
 // The image as an S0 header, 16-byte data records of the smallest type that holds the
 // addresses (S1, else S2, else S3), an S5 count and the matching end record (S9, S8 or S7).
 std::string Format(const ImageBytes& image, uint32_t base);
+// The same checks, but the file may give any part of the image: only the bytes it gives are
+// written (and set in `given`); the others keep their values. Nothing is written on failure.
+bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, GivenBytes& given,
+                  std::string& error);
+// The first `count` bytes only (at most the image's size), for a partial image.
+std::string Format(const ImageBytes& image, uint32_t base, size_t count);
 
 }  // namespace SRecord
 

@@ -60,6 +60,8 @@ class Dialog : public QDialog {
     // Ends the modal run (at once, or right after initialisation when called from there).
     void EndDialog(int result);
     bool IsInModalRun() const { return loop_ != nullptr; }
+    // True once EndDialog was called in this run (the run itself ends when control returns).
+    bool IsEndRequested() const { return endRequested_; }
 
     // The control with this number, or nullptr.
     QWidget* Item(int id) const;

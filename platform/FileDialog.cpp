@@ -31,6 +31,11 @@ QString& Remembered() {
 // be made, so that nothing is ever written there.
 constexpr const char* kNowhere = "/dev/null";
 
+FileDialogChoiceHandler& ChoiceHandler() {
+    static FileDialogChoiceHandler handler;
+    return handler;
+}
+
 constexpr const char* kMissingFolderText =
     "%1\nThe folder does not exist.\nCheck the path and try again.";
 
@@ -62,7 +67,7 @@ class FileChooser : public QFileDialog {
     NameOnlyIconProvider icons_;
 };
 
-QString RunQtDialog(const FileDialogRequest& r) {
+FileDialogChoice RunQtDialog(const FileDialogRequest& r) {
     FileChooser dialog(r);
     dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (r.open)
@@ -81,9 +86,10 @@ QString RunQtDialog(const FileDialogRequest& r) {
     if (!r.folder.isEmpty()) dialog.setDirectory(r.folder);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted) return QString();
+    if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty()) return {};
+    return {files.first(), dialog.selectedNameFilter()};
 }
 
 }  // namespace
@@ -102,7 +108,15 @@ int FileDialog::DoModal() {
     FileDialogRequest r = request_;
     // Without an explicit owner the dialog belongs to the window in front.
     if (!r.owner) r.owner = FrontWindow();
-    path_ = Handler() ? Handler()(r) : RunQtDialog(r);
+    FileDialogChoice choice;
+    if (ChoiceHandler())
+        choice = ChoiceHandler()(r);
+    else if (Handler())
+        choice = {Handler()(r), r.nameFilters.value(0)};
+    else
+        choice = RunQtDialog(r);
+    path_ = choice.path;
+    filter_ = path_.isEmpty() ? QString() : choice.nameFilter;
     if (path_.isEmpty()) return IDCANCEL;
     Remembered() = QFileInfo(path_).absolutePath();
     return IDOK;
@@ -159,6 +173,12 @@ QStringList FileDialog::ConvertFilter(const QString& filter) {
 FileDialogHandler FileDialog::SetHandler(FileDialogHandler handler) {
     FileDialogHandler previous = std::move(Handler());
     Handler() = std::move(handler);
+    return previous;
+}
+
+FileDialogChoiceHandler FileDialog::SetChoiceHandler(FileDialogChoiceHandler handler) {
+    FileDialogChoiceHandler previous = std::move(ChoiceHandler());
+    ChoiceHandler() = std::move(handler);
     return previous;
 }
 

@@ -29,6 +29,13 @@ struct FileDialogRequest {
 // Returns the chosen path, empty for Cancel.
 using FileDialogHandler = std::function<QString(const FileDialogRequest& request)>;
 
+// The chosen path and the name filter that was selected when it was chosen.
+struct FileDialogChoice {
+    QString path;
+    QString nameFilter;
+};
+using FileDialogChoiceHandler = std::function<FileDialogChoice(const FileDialogRequest& request)>;
+
 // The common open/save dialog: built with a Win32 filter text ("Bin Files (*.bin)|*.bin|All
 // Files (*.*)|*.*||"), run modally, and asked for the chosen path afterwards. Browsing never opens
 // a file, and with OFN_PATHMUSTEXIST a save keeps the user in the dialog until the folder exists.
@@ -41,6 +48,8 @@ class FileDialog {
     int DoModal();
     // The chosen path; empty after Cancel.
     QString GetPathName() const { return path_; }
+    // The name filter selected when the file was chosen, in Qt's form ("Bin Files (*.bin)").
+    QString GetSelectedFilter() const { return filter_; }
 
     const FileDialogRequest& Request() const { return request_; }
 
@@ -56,10 +65,13 @@ class FileDialog {
 
     // Replaces the dialog (tests); an empty handler restores the real one. Returns the previous.
     static FileDialogHandler SetHandler(FileDialogHandler handler);
+    // The same, for tests that choose a filter too; it comes before a SetHandler handler.
+    static FileDialogChoiceHandler SetChoiceHandler(FileDialogChoiceHandler handler);
 
   private:
     FileDialogRequest request_;
     QString path_;
+    QString filter_;
 };
 
 // Qt's own file dialogs keep their history in a settings file of their own outside the

@@ -80,15 +80,22 @@ void WaitUntilOwnerMapped(QWidget* owner) {
 int ShowBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags) {
     if (!owner) owner = FrontWindow();
     // A missing caption reads "Error", as the system box does.
+    const bool yesNo = (flags & MB_TYPEMASK) == MB_YESNO;
     QMessageBox box(IconFor(flags), caption.isNull() ? QStringLiteral("Error") : caption, text,
-                    QMessageBox::Ok, owner);
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     // Texts come from the device link and from file names: never interpret them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    if (yesNo) {
+        // Esc and the close box answer No; Enter takes the default button.
+        box.setEscapeButton(QMessageBox::No);
+        box.setDefaultButton((flags & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
+    }
     MakeRoomForCaption(box, box.windowTitle());
     WaitUntilOwnerMapped(owner);
-    box.exec();
-    return IDOK;
+    const int answer = box.exec();
+    if (!yesNo) return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 
 }  // namespace

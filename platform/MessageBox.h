@@ -14,8 +14,9 @@ namespace platform {
 using MessageBoxHandler =
     std::function<int(QWidget* owner, const QString& text, const QString& caption, uint32_t flags)>;
 
-// A modal message box with one OK button, owned by `owner` (which stays disabled until the box
-// is dismissed). Runs its own event loop, so timers keep ticking meanwhile. Returns IDOK.
+// A modal message box with one OK button (IDOK), or with MB_YESNO Yes and No (IDYES or IDNO; Esc
+// answers No), owned by `owner` (which stays disabled until the box is dismissed). Runs its own
+// event loop, so timers keep ticking meanwhile.
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t flags);
 
 // The system sound for a kind of message (MB_ICONEXCLAMATION, ...). Qt has one beep for all.

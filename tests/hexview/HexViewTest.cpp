@@ -8,12 +8,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cstring>
 #include <vector>
 
@@ -506,6 +509,35 @@ TEST(HexView, TheProgramRefusesABadFileOnItsCommandLine) {
     }
     const auto [code, err] = RunViewer({"--help"});
     EXPECT_EQ(code, 0);
+}
+
+// A file dropped on the viewer is shown there; one that cannot be shown is said in a box and
+// the shown file stays.
+TEST(HexView, ADroppedFileIsShown) {
+    QTemporaryDir dir;
+    const QString first = WriteFile(dir, "first.bin", SampleBytes(40));
+    const QString dropped = WriteFile(dir, "dropped.bin", SampleBytes(700));
+    Handlers h;
+    HexViewWindow w;
+    ASSERT_TRUE(w.OpenFile(first, nullptr));
+    auto drop = [&](const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+    };
+    drop(dropped);
+    EXPECT_TRUE(w.windowTitle().startsWith("dropped.bin"));
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 700u);
+    EXPECT_TRUE(h.boxes.empty());
+    drop(dir.filePath("missing.bin"));
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_TRUE(h.boxes[0].text.contains("missing.bin"));
+    EXPECT_EQ(w.View()->GetHexEditCtrl().GetDataLength(), 700u);
 }
 
 }  // namespace

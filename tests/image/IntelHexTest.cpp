@@ -155,4 +155,60 @@ TEST(IntelHexTest, AcceptsAByteOrderMarkLoneCarriageReturnsAndBlanksAroundRecord
     EXPECT_NE(error.find("line 33: not a record"), std::string::npos) << error;
 }
 
+// The window's partial mode: only the bytes given are written and reported; the rest keep
+// their values; every check of the complete mode still refuses, and writes nothing.
+TEST(IntelHexTest, PartialParseFillsOnlyTheBytesGiven) {
+    ImageBytes image;
+    image.fill(0xEE);
+    image::GivenBytes given;
+    std::string error;
+    const std::string text = Record(0, 0x0010, {1, 2, 3}) + Record(0, 0x01FF, {9}) + kEnd;
+    ASSERT_TRUE(IntelHex::ParsePartial(text, 0, image, given, error)) << error;
+    EXPECT_EQ(given.count(), 4u);
+    EXPECT_TRUE(given[0x10] && given[0x12] && given[0x1FF]);
+    EXPECT_EQ(image[0x0F], 0xEE);
+    EXPECT_EQ(image[0x10], 1);
+    EXPECT_EQ(image[0x12], 3);
+    EXPECT_EQ(image[0x13], 0xEE);
+    EXPECT_EQ(image[0x1FF], 9);
+
+    // The complete mode refuses the same file, naming the first byte missing.
+    ImageBytes complete = Pattern();
+    EXPECT_FALSE(IntelHex::Parse(text, 0, complete, error));
+    EXPECT_NE(error.find("first missing address is 0x0000"), std::string::npos) << error;
+    EXPECT_EQ(complete, Pattern());
+
+    const std::string broken[] = {
+        Record(0, 0x0010, {1, 2, 3}),                            // no end record
+        Record(0, 0x0010, {1}) + Record(0, 0x0010, {2}) + kEnd,  // given twice
+        Record(0, 0x0200, {1}) + kEnd,                           // outside
+        Record(0, 0x0010, {1}) + ":0100110002ED\n" + kEnd,       // bad checksum
+    };
+    for (const std::string& b : broken) {
+        SCOPED_TRACE(b);
+        ImageBytes untouched = Pattern();
+        image::GivenBytes none;
+        EXPECT_FALSE(IntelHex::ParsePartial(b, 0, untouched, none, error));
+        EXPECT_EQ(untouched, Pattern());
+        EXPECT_EQ(none.count(), 0u);
+    }
+}
+
+// A partial image is written up to its length and reads back to exactly those bytes.
+TEST(IntelHexTest, FormatOfTheFirstBytesRoundTrips) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{17}, size_t{512}, size_t{600}}) {
+        SCOPED_TRACE(count);
+        const std::string text = IntelHex::Format(Pattern(), 0x1E00, count);
+        ImageBytes back;
+        back.fill(0);
+        image::GivenBytes given;
+        std::string error;
+        ASSERT_TRUE(IntelHex::ParsePartial(text, 0x1E00, back, given, error)) << error;
+        const size_t n = std::min<size_t>(count, 512);
+        EXPECT_EQ(given.count(), n);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(back[i], Pattern()[i]) << i;
+    }
+    EXPECT_EQ(IntelHex::Format(Pattern(), 0), IntelHex::Format(Pattern(), 0, 512));
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 #include "image/RawImageFile.h"
 
-#include "image/SRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -318,51 +317,5 @@ TEST_F(ImageFileTest, SaveThroughALinkReplacesTheFileItNames) {
 
 #endif
 
-// The window program opens and saves Intel HEX and S-records by their names, through the same
-// readers as zelkor-cli.
-TEST_F(ImageFileTest, RecordFilesOpenAndSaveByTheirNames) {
-    EepromImage image = Filled(0, EepromImage::kSize);
-    for (size_t i = 0; i < EepromImage::kSize; ++i) image.data[i] = static_cast<uint8_t>(i * 3);
-    image::ImageBytes bytes{};
-    std::copy(image.data.begin(), image.data.end(), bytes.begin());
-    for (const char* name : {"a.s19", "a.hex", "a.MOT", "a.ihx"}) {
-        SCOPED_TRACE(name);
-        const QString path = dir.filePath(name);
-        QString reason;
-        ASSERT_TRUE(image::SaveImageFile(path, image, &reason)) << reason.toStdString();
-        const QByteArray text = ReadAll(path);
-        EXPECT_TRUE(text.startsWith('S') || text.startsWith(':')) << text.left(20).toStdString();
-        EepromImage back = Filled(0xEE, 7);
-        EXPECT_EQ(image::LoadImageFile(path, back, &reason), image::LoadOk) << reason.toStdString();
-        EXPECT_EQ(back.data, image.data);
-        EXPECT_EQ(back.validLength, EepromImage::kSize);
-        EXPECT_EQ(back.loaded, 1);
-    }
-    // Files holding the EEPROM's own addresses open too.
-    const QString target = dir.filePath("target.srec");
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(image::SRecord::Format(bytes, EepromImage::kBaseAddress)));
-    f.close();
-    EepromImage back = Filled(0xEE, 7);
-    EXPECT_EQ(image::LoadImageFile(target, back), image::LoadOk);
-    EXPECT_EQ(back.data, image.data);
-
-    // A broken file says where, and leaves the image as it was; a partial image is not saved.
-    const QString broken = dir.filePath("broken.hex");
-    QFile b(broken);
-    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
-    b.write(":0100000001FF\n");
-    b.close();
-    EepromImage kept = Filled(0x42, 7);
-    QString reason;
-    EXPECT_EQ(image::LoadImageFile(broken, kept, &reason), image::LoadBadRecords);
-    EXPECT_TRUE(reason.contains("line 1: bad checksum")) << reason.toStdString();
-    EXPECT_EQ(kept.data[0], 0x42);
-    EXPECT_EQ(kept.validLength, 7u);
-    EXPECT_FALSE(image::SaveImageFile(dir.filePath("part.s19"), Filled(1, 100), &reason));
-    EXPECT_TRUE(reason.contains("only 100 of its 512 bytes")) << reason.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("part.s19")));
-}
 
 }  // namespace

@@ -177,4 +177,35 @@ TEST(ImageDigestTest, ChecksumsMatchTheirPublishedValues) {
               "076a27c79e5ace2a3d47f9dd2e83e4ff6ea8872b3c2218f66c92b89b55f36560");
 }
 
+TEST(SRecordTest, PartialParseFillsOnlyTheBytesGiven) {
+    ImageBytes image;
+    image.fill(0xEE);
+    image::GivenBytes given;
+    std::string error;
+    const std::string text = Record('1', 0x1E10, 2, {1, 2, 3}) + Record('1', 0x1FFF, 2, {9}) +
+                             Record('9', 0, 2, {});
+    ASSERT_TRUE(SRecord::ParsePartial(text, 0x1E00, image, given, error)) << error;
+    EXPECT_EQ(given.count(), 4u);
+    EXPECT_EQ(image[0x0F], 0xEE);
+    EXPECT_EQ(image[0x10], 1);
+    EXPECT_EQ(image[0x12], 3);
+    EXPECT_EQ(image[0x13], 0xEE);
+    EXPECT_EQ(image[0x1FF], 9);
+
+    // A broken file writes nothing.
+    ImageBytes untouched = Pattern();
+    image::GivenBytes none;
+    EXPECT_FALSE(SRecord::ParsePartial(Record('1', 0x10, 2, {1}), 0, untouched, none, error));
+    EXPECT_EQ(untouched, Pattern());
+    EXPECT_EQ(none.count(), 0u);
+
+    // The first 17 bytes only, written and read back.
+    const std::string part = SRecord::Format(Pattern(), 0, 17);
+    ImageBytes back{};
+    ASSERT_TRUE(SRecord::ParsePartial(part, 0, back, given, error)) << error;
+    EXPECT_EQ(given.count(), 17u);
+    EXPECT_EQ(back[16], Pattern()[16]);
+    EXPECT_EQ(back[17], 0);
+}
+
 }  // namespace

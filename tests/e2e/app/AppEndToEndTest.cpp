@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <vector>
 
 #include "link/PortMap.h"
@@ -171,6 +174,106 @@ TEST_F(AppEndToEndTest, WpoSendsItsCommandBeforeTheHandshake) {
         EXPECT_EQ(Texts(), QStringList{QString(c.box).arg(devlink::PortMap::DeviceForNumber(1))});
         sim.Stop();
     }
+}
+
+// Verify from the window: the EEPROM is read into a scratch copy through the transfer dialog;
+// the image stays; the box tells the outcome and the differing bytes are marked until the next
+// edit. A completed read and a completed write make the image the new reference.
+TEST_F(AppEndToEndTest, VerifyComparesTheEepromWithTheImageAndMarksTheDifferences) {
+    WriteFile(eeprom, Pattern(3));
+    StartSim();
+    app::ProgrammerApp program;
+    QStringList shown;
+    RunProgram(
+        program,
+        [&](app::MainDialog& d) {
+            hexedit::CHexEditBase& hex = d.HexEdit();
+            auto verify = [&] { d.BuildEeReadMenu()->actions().front()->trigger(); };
+            auto typeAt = [&](uint32_t index, const char* digits) {
+                d.Item(res::IDC_HEXEDIT)->setFocus();
+                hex.PlaceCaret(index, true);
+                QTest::keyClicks(d.Item(res::IDC_HEXEDIT), digits);
+            };
+            Click(d, res::IDC_EE_READ);
+            EXPECT_FALSE(d.isWindowModified());
+            verify();
+            EXPECT_FALSE(hex.IsMarked(0x23));
+
+            const uint8_t at23 = static_cast<uint8_t>(0x23 * 7 + 3) ^ 0xFF;
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", at23);
+            typeAt(0x23, digits);
+            typeAt(0x1FF, "00");
+            std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(0x1FF * 7 + 3));
+            typeAt(0x1FF, digits);
+            typeAt(0x40, "00");
+            verify();
+            EXPECT_EQ(program.image.data[0x23], at23);  // the image is not touched
+            EXPECT_TRUE(hex.IsMarked(0x23));
+            EXPECT_TRUE(hex.IsMarked(0x40));
+            EXPECT_FALSE(hex.IsMarked(0x1FF));
+            EXPECT_NE(hex.GetMarkColor(), platform::RGB(176, 0, 0));
+            EXPECT_TRUE(d.isWindowModified());
+            d.Item(res::IDC_EXIT)->setFocus();
+            hex.SetTopRow(1, true);
+            QTest::qWait(50);
+            d.grab().save(QStringLiteral(ZELKOR_ARTIFACTS "/verify-marks.png"));
+
+            // The next edit ends the verify's marks: the changes are marked again.
+            typeAt(0x41, "5");
+            EXPECT_EQ(hex.GetMarkColor(), platform::RGB(176, 0, 0));
+            EXPECT_TRUE(hex.IsMarked(0x41));
+
+            Click(d, res::IDC_EE_WRITE);
+            EXPECT_FALSE(d.isWindowModified());
+            EXPECT_FALSE(hex.IsMarked(0x23));
+            verify();
+            Click(d, res::IDC_EXIT);
+        },
+        90000);
+    for (const auto& b : boxes.boxes)
+        shown << QString("%1: %2 (%3)")
+                     .arg(b.caption, b.text)
+                     .arg(b.flags & platform::MB_ICONMASK, 0, 16);
+    EXPECT_EQ(
+        shown,
+        (QStringList{"EE READ: EEPROM read OK (0)", "EE VERIFY: EEPROM matches the image (40)",
+                     "EE VERIFY: 2 bytes differ, first at 1E23 (30)",
+                     "EE WRITE: EEPROM write OK (0)", "EE VERIFY: EEPROM matches the image (40)"}));
+}
+
+// A read or write cancelled in the transfer dialog leaves the image as it was, still marked as
+// changed, and the question still comes at EXIT.
+TEST_F(AppEndToEndTest, ACancelledTransferKeepsTheChanges) {
+    WriteFile(eeprom, Pattern(3));
+    StartSim();
+    app::ProgrammerApp program;
+    bool stillChanged[2] = {false, false};
+    RunProgram(
+        program,
+        [&](app::MainDialog& d) {
+            d.Item(res::IDC_HEXEDIT)->setFocus();
+            d.HexEdit().PlaceCaret(4, true);
+            QTest::keyClicks(d.Item(res::IDC_HEXEDIT), "5A");
+            program.image.validLength = 512;  // complete, so a write would start
+            int i = 0;
+            for (int button : {res::IDC_EE_READ, res::IDC_EE_WRITE}) {
+                // Esc in the transfer dialog as soon as it is up: the worker is asked to stop.
+                QTimer::singleShot(150, [] {
+                    if (QWidget* w = QApplication::activeModalWidget())
+                        QTest::keyClick(w, Qt::Key_Escape);
+                });
+                Click(d, button);
+                stillChanged[i++] = d.isWindowModified() && d.HexEdit().IsMarked(4);
+            }
+            EXPECT_EQ(program.image.data[4], 0x5A);
+            Click(d, res::IDC_EXIT);
+        },
+        60000);
+    EXPECT_TRUE(stillChanged[0]);
+    EXPECT_TRUE(stillChanged[1]);
+    // Asked before the read (answered Yes) and at EXIT; no transfer reported success.
+    EXPECT_EQ(Texts(), (QStringList{app::kDiscardText, app::kDiscardText}));
 }
 
 }  // namespace
