@@ -220,9 +220,7 @@ void HexViewWindow::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
-    QString error;
-    if (!OpenFile(path, &error))
-        MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
+    OpenOrSay(path);
 }
 
 void HexViewWindow::OnFileOpen() {
@@ -237,30 +235,6 @@ void HexViewWindow::OpenOrSay(const QString& path) {
     QString error;
     if (!OpenFile(path, &error))
         MessageBox(this, error, QString::fromLatin1(kTitle), MB_ICONEXCLAMATION);
-}
-
-namespace {
-// The first local file a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* mime) {
-    if (mime == nullptr || !mime->hasUrls()) return {};
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
-    return {};
-}
-}  // namespace
-
-void HexViewWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void HexViewWindow::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty()) return;
-    event->acceptProposedAction();
-    // Opened after the drop has ended, so a box about the file never keeps the dragging
-    // program waiting.
-    QMetaObject::invokeMethod(
-        this, [this, path] { OpenOrSay(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace hexview

@@ -55,11 +55,6 @@ class HexViewWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-  protected:
-    // A file dropped on the window is shown as File > Open would show it.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
   private:
     void OpenOrSay(const QString& path);
     void CreateView();

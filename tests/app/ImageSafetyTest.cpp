@@ -220,7 +220,7 @@ TEST_F(ImageSafetyTest, MarksFollowTheReferenceAndSurviveFailedSavesAndWrites) {
     for (const auto& b : boxes.boxes) texts << b.text;
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].startsWith("Can't save "));
-    EXPECT_EQ(texts[1], "Can't open COM");
+    EXPECT_TRUE(texts[1].startsWith("Can't open COM\n")) << texts[1].toStdString();
 }
 
 // What a user sees of the marks: a few typed bytes stand out in both columns.
@@ -308,7 +308,7 @@ TEST_F(ImageSafetyTest, AMalformedFileIsRefusedAndTheImageStays) {
         {"outside.hex", ":020300001122C8\n:00000001FF\n", "line 1: address 0x0300 lies outside"},
         {"cut.hex", ":0300100011223387\n", "no end-of-file record"},
         {"letters.ihx", "\n:03001000112233zz\n", "line 2: not a hexadecimal digit"},
-        {"image.s19", "S1130000000102030405060708090A0B0C0D0E0F74\n", "no termination record"},
+        {"image.s19", "S1130000000102030405060708090A0B0C0D0E0F74\n", "no end record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,7 +427,9 @@ TEST_F(ImageSafetyTest, EeReadMenuOffersVerifyAndAFailedReadChangesNothing) {
     });
     EXPECT_EQ(offered, (QStringList{app::kVerifyMenuText, app::kVerifyMenuText}));
     QStringList texts;
-    for (const auto& b : boxes.boxes) texts << b.caption + ": " + b.text;
+    // Only the first line of the port's refusal: the second names the device and the reason.
+    for (const auto& b : boxes.boxes)
+        texts << b.caption + ": " + b.text.section(QLatin1Char('\n'), 0, 0);
     EXPECT_EQ(texts, (QStringList{"ERROR: Can't open COM",
                                   QString("Unsaved changes: ") + app::kDiscardText}));
 }

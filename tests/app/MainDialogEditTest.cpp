@@ -83,11 +83,12 @@ TEST_F(MainDialogEditTest, UndoRedoAndWhereTheHistoryEnds) {
         QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(program.image.data[0], 0x10);
 
-        // EE Read ends the history, whatever its outcome.
+        // An EE Read that fails (COM1 leads nowhere here) replaced no byte: the history stays.
+        // A completed read ends it (the end-to-end tests read from the simulated adapter).
         QTest::keyClicks(keys, "55");
         EXPECT_TRUE(hex.CanUndo());
         QTest::mouseClick(d.Item(res::IDC_EE_READ), Qt::LeftButton);
-        EXPECT_FALSE(hex.CanUndo());
+        EXPECT_TRUE(hex.CanUndo());
         d.SendSysCommand(platform::SC_CLOSE);
     });
     QFile f(saved);

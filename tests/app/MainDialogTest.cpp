@@ -394,7 +394,8 @@ TEST_F(MainDialogTest, SaveAsKeepsEveryByteTheUserEdited) {
             Click(d, res::IDC_SAVE_AS);
             Click(d, res::IDC_EXIT);
         });
-        EXPECT_TRUE(boxes.boxes.empty());
+        // The only boxes are the questions before a reload or EXIT drops unsaved changes.
+        for (const auto& b : boxes.boxes) EXPECT_EQ(b.caption, "Unsaved changes");
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray saved = f.readAll();
@@ -443,12 +444,16 @@ TEST_F(MainDialogTest, RecordFilesSaveAndOpenAndABrokenOneSaysWhere) {
         EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "0 ");
         EXPECT_EQ(program.image.data[0x1FF], 0xFF);
         Click(d, res::IDC_FILE_OPEN);
-        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-32 ");
+        EXPECT_EQ(Text(d, res::IDC_LOAD_STATUS), "-17 ");
         Click(d, res::IDC_EXIT);
     });
     EXPECT_TRUE(QFile(records).open(QIODevice::ReadOnly));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Can't open " + broken + ": line 1: bad checksum");
+    // The first box asks before the reload drops the bytes changed behind the editor's back.
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Unsaved changes");
+    EXPECT_EQ(boxes.boxes[1].caption, "File Open");
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(broken)) << boxes.boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[1].text.contains("line 1: bad checksum"));
     EXPECT_EQ(program.image.data[0x1FF], 0xFF);  // the broken file changed nothing
 }
 

@@ -227,6 +227,10 @@ TEST_F(AppEndToEndTest, VerifyComparesTheEepromWithTheImageAndMarksTheDifference
             Click(d, res::IDC_EE_WRITE);
             EXPECT_FALSE(d.isWindowModified());
             EXPECT_FALSE(hex.IsMarked(0x23));
+            // The undo history survives EE Write; a completed EE Read ends it.
+            EXPECT_TRUE(d.HexEdit().CanUndo());
+            Click(d, res::IDC_EE_READ);
+            EXPECT_FALSE(d.HexEdit().CanUndo());
             verify();
             Click(d, res::IDC_EXIT);
         },
@@ -235,11 +239,11 @@ TEST_F(AppEndToEndTest, VerifyComparesTheEepromWithTheImageAndMarksTheDifference
         shown << QString("%1: %2 (%3)")
                      .arg(b.caption, b.text)
                      .arg(b.flags & platform::MB_ICONMASK, 0, 16);
-    EXPECT_EQ(
-        shown,
-        (QStringList{"EE READ: EEPROM read OK (0)", "EE VERIFY: EEPROM matches the image (40)",
-                     "EE VERIFY: 2 bytes differ, first at 1E23 (30)",
-                     "EE WRITE: EEPROM write OK (0)", "EE VERIFY: EEPROM matches the image (40)"}));
+    EXPECT_EQ(shown,
+              (QStringList{
+                  "EE READ: EEPROM read OK (0)", "EE VERIFY: EEPROM matches the image (40)",
+                  "EE VERIFY: 2 bytes differ, first at 1E23 (30)", "EE WRITE: EEPROM write OK (0)",
+                  "EE READ: EEPROM read OK (0)", "EE VERIFY: EEPROM matches the image (40)"}));
 }
 
 // A read or write cancelled in the transfer dialog leaves the image as it was, still marked as
