@@ -1,4 +1,5 @@
 #include "cli/LoopRun.h"
+#include "cli/Waker.h"
 
 #include <unistd.h>
 
@@ -24,30 +25,8 @@ namespace cli {
 
 namespace {
 
-// The serving loop also wakes on its own this often, to notice Ctrl+C.
-constexpr auto kServePeriod = std::chrono::milliseconds(50);
 // The worker's operation for the connect sequence alone.
 constexpr char kProbeOnly = 'P';
-
-// Wakes the serving thread when a worker posts a request or ends.
-class Waker {
-  public:
-    void Wake() {
-        std::lock_guard<std::mutex> guard(lock_);
-        woken_ = true;
-        wake_.notify_one();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> guard(lock_);
-        wake_.wait_for(guard, kServePeriod, [this] { return woken_; });
-        woken_ = false;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool woken_ = false;
-};
 
 enum class Phase {
     Waiting,  // running the operation until a board answers

@@ -1,4 +1,5 @@
 #include "cli/TransferRun.h"
+#include "cli/Waker.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,29 +33,6 @@
 namespace cli {
 
 namespace {
-
-// The serving loop also wakes on its own this often, to notice Ctrl+C.
-constexpr auto kServePeriod = std::chrono::milliseconds(50);
-
-// Wakes the serving thread when a worker posts a request or ends.
-class Waker {
-  public:
-    void Wake() {
-        std::lock_guard<std::mutex> guard(lock_);
-        woken_ = true;
-        wake_.notify_one();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> guard(lock_);
-        wake_.wait_for(guard, kServePeriod, [this] { return woken_; });
-        woken_ = false;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool woken_ = false;
-};
 
 char WorkerOperation(Command command) {
     switch (command) {

@@ -18,47 +18,12 @@
 #include <thread>
 
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Pattern(int seed) {
-    Bytes bytes(512);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * seed + 5);
-    return bytes;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& out) {
-    std::vector<QJsonObject> objects;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t eol = out.find('\n', pos);
-        if (eol == std::string::npos) eol = out.size();
-        QJsonParseError error;
-        auto doc =
-            QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(pos, eol - pos)), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
-        objects.push_back(doc.object());
-        pos = eol + 1;
-    }
-    return objects;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using namespace clitest;
 
 // Generous: the machine running these may be busy with other builds.
 constexpr int kRunMs = 60000;

@@ -17,11 +17,12 @@
 #include "image/IntelHex.h"
 #include "image/SRecord.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace clitest;
 
 constexpr int kRunMs = 60000;
 
@@ -42,10 +43,6 @@ image::ImageBytes Pattern(int seed) {
 
 std::string Raw(const image::ImageBytes& image) {
     return std::string(image.begin(), image.end());
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 QJsonObject OneJson(const std::string& out) {

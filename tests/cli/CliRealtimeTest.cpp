@@ -17,48 +17,12 @@
 #include "image/IntelHex.h"
 #include "storage/Profile.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Pattern(int seed) {
-    Bytes bytes(512);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * seed + 5);
-    return bytes;
-}
-
-// The JSON objects of an output, one per line.
-std::vector<QJsonObject> JsonLines(const std::string& out) {
-    std::vector<QJsonObject> objects;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t eol = out.find('\n', pos);
-        if (eol == std::string::npos) eol = out.size();
-        QJsonParseError error;
-        auto doc =
-            QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(pos, eol - pos)), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
-        objects.push_back(doc.object());
-        pos = eol + 1;
-    }
-    return objects;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using namespace clitest;
 
 class CliRealtimeTest : public ::testing::Test {
   protected:
@@ -344,6 +308,9 @@ TEST_F(CliRealtimeTest, PortAndBaudDefaultToTheWindowProgramsSettings) {
     storage::Profile::Flush();
     EXPECT_EQ(cli.Run({"probe"}), 1);
     EXPECT_TRUE(Contains(cli.Err(), "the stored baud rate 'fast' is not usable")) << cli.Err();
+    // The settings folder is the whole program's: later tests find the default rate again.
+    storage::Profile::WriteString("SETTINGS", "BAUDRATE", "9600");
+    storage::Profile::Flush();
 }
 
 }  // namespace

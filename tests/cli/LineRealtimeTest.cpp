@@ -18,11 +18,12 @@
 #include <thread>
 
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace clitest;
 using namespace std::chrono_literals;
 
 // A board that has left is noticed once a probe gets no answer at all: the probe under way
@@ -31,48 +32,9 @@ constexpr auto kBoardAway = 9s;
 constexpr int kEventMs = 45000;
 constexpr int kExitMs = 30000;
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string ReadText(const std::string& path) {
     const Bytes b = ReadFile(path);
     return {b.begin(), b.end()};
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Pattern(int seed) {
-    Bytes bytes(512);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * seed + 5);
-    return bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        if (eol > pos) lines.push_back(text.substr(pos, eol - pos));
-        pos = eol + 1;
-    }
-    return lines;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& text) {
-    std::vector<QJsonObject> objects;
-    for (const std::string& line : Lines(text)) {
-        QJsonParseError error;
-        auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
-        objects.push_back(doc.object());
-    }
-    return objects;
 }
 
 // Waits until the file holds at least `count` lines starting with `prefix`.
@@ -98,10 +60,6 @@ size_t CountLines(const std::string& path, const std::string& prefix) {
 
 uint32_t Le16At(const Bytes& b, size_t at) {
     return b.size() < at + 2 ? 0xFFFFFFFF : uint32_t(b[at] | (b[at + 1] << 8));
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 class LineRealtimeTest : public ::testing::Test {
