@@ -35,11 +35,39 @@ void RoundTrip(const std::string& text, Parse parse, Format format) {
     }
 }
 
+// The window's partial mode: bytes the file does not give keep their values, and a refused
+// file changes nothing.
+template <typename ParsePartial>
+void Partial(const std::string& text, ParsePartial parse) {
+    for (uint32_t base : kBases) {
+        image::ImageBytes image{};
+        image.fill(0xA5);
+        const image::ImageBytes before = image;
+        image::GivenBytes given;
+        std::string error;
+        if (!parse(text, base, image, given, error)) {
+            Check(image == before);
+            continue;
+        }
+        for (size_t i = 0; i < image.size(); ++i) {
+            if (!given[i]) Check(image[i] == before[i]);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    RoundTrip(text, image::IntelHex::Parse, image::IntelHex::Format);
-    RoundTrip(text, image::SRecord::Parse, image::SRecord::Format);
+    auto hexFormat = [](const image::ImageBytes& i, uint32_t b) {
+        return image::IntelHex::Format(i, b);
+    };
+    auto srecFormat = [](const image::ImageBytes& i, uint32_t b) {
+        return image::SRecord::Format(i, b);
+    };
+    RoundTrip(text, image::IntelHex::Parse, hexFormat);
+    RoundTrip(text, image::SRecord::Parse, srecFormat);
+    Partial(text, image::IntelHex::ParsePartial);
+    Partial(text, image::SRecord::ParsePartial);
     return 0;
 }
