@@ -1,5 +1,6 @@
 #include "image/IntelHex.h"
 
+#include "image/RecordImage.h"
 #include "image/TextLines.h"
 
 #include <algorithm>
@@ -20,18 +21,8 @@ constexpr uint8_t kStartLinear = 0x05;
 constexpr size_t kRecordBytes = 16;
 constexpr size_t kImageSize = image::EepromImage::kSize;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string Hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
+using RecordImage::Hex;
+using RecordImage::HexDigit;
 
 // The record's bytes (count, address, type, data, checksum) from ":LLAAAATT...CC".
 bool DecodeLine(const std::string& line, std::vector<uint8_t>& bytes, std::string& why) {
@@ -117,16 +108,9 @@ bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, Giv
                 for (size_t i = 0; i < count; ++i) {
                     // Offsets wrap within their 64 KiB segment.
                     const uint64_t address = upper + ((offset + i) & 0xFFFF);
-                    if (address < base || address - base >= kImageSize) {
-                        return fail("address " + Hex(address, 4) + " lies outside the image (" +
-                                    Hex(base, 4) + "-" + Hex(uint64_t{base} + kImageSize - 1, 4) +
-                                    "; see --hex-base)");
-                    }
-                    const size_t index = static_cast<size_t>(address - base);
-                    if (given[index] && bytes[index] != data[i])
-                        return fail("address " + Hex(address, 4) + " is given twice");
-                    given[index] = true;
-                    bytes[index] = data[i];
+                    std::string why;
+                    if (!RecordImage::Place(address, data[i], base, bytes, given, why))
+                        return fail(why);
                 }
                 break;
             case kEndOfFile:
@@ -160,16 +144,8 @@ bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, Giv
 bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
     ImageBytes bytes{};
     GivenBytes given;
-    if (!ParseRecords(text, base, bytes, given, error)) return false;
-    if (!given.all()) {
-        size_t first = 0;
-        while (given[first]) ++first;
-        error = "gives " + std::to_string(given.count()) + " of the " + std::to_string(kImageSize) +
-                " bytes; the first missing address is " + Hex(uint64_t{base} + first, 4);
-        return false;
-    }
-    image = bytes;
-    return true;
+    return ParseRecords(text, base, bytes, given, error) &&
+           RecordImage::TakeWhole(bytes, given, base, image, error);
 }
 
 bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, GivenBytes& given,
@@ -177,9 +153,7 @@ bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, Giv
     ImageBytes bytes{};
     GivenBytes found;
     if (!ParseRecords(text, base, bytes, found, error)) return false;
-    for (size_t i = 0; i < kImageSize; ++i)
-        if (found[i]) image[i] = bytes[i];
-    given = found;
+    RecordImage::TakeGiven(bytes, found, image, given);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "image/RecordImage.h"
 #include "image/TextLines.h"
 
 namespace image::SRecord {
@@ -19,18 +20,7 @@ constexpr char kHeaderText[] = "EEPROM";
 constexpr uint64_t kMax16 = 0xFFFF;
 constexpr uint64_t kMax24 = 0xFFFFFF;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string Hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
+using RecordImage::HexDigit;
 
 // Bytes of the address field for each record type; 0 for a type that does not exist.
 size_t AddressBytes(char type) {
@@ -151,17 +141,10 @@ bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, Giv
             case '3':
                 ++dataRecords;
                 for (size_t i = 0; i < record.data.size(); ++i) {
-                    const uint64_t address = record.address + i;
-                    if (address < base || address - base >= kImageSize) {
-                        return fail("address " + Hex(address, 4) + " lies outside the image (" +
-                                    Hex(base, 4) + "-" + Hex(uint64_t{base} + kImageSize - 1, 4) +
-                                    "; see --hex-base)");
-                    }
-                    const size_t index = static_cast<size_t>(address - base);
-                    if (given[index] && bytes[index] != record.data[i])
-                        return fail("address " + Hex(address, 4) + " is given twice");
-                    given[index] = true;
-                    bytes[index] = record.data[i];
+                    std::string why;
+                    if (!RecordImage::Place(record.address + i, record.data[i], base, bytes, given,
+                                            why))
+                        return fail(why);
                 }
                 break;
             case '5':
@@ -195,16 +178,8 @@ bool ParseRecords(const std::string& text, uint32_t base, ImageBytes& bytes, Giv
 bool Parse(const std::string& text, uint32_t base, ImageBytes& image, std::string& error) {
     ImageBytes bytes{};
     GivenBytes given;
-    if (!ParseRecords(text, base, bytes, given, error)) return false;
-    if (!given.all()) {
-        size_t first = 0;
-        while (given[first]) ++first;
-        error = "gives " + std::to_string(given.count()) + " of the " + std::to_string(kImageSize) +
-                " bytes; the first missing address is " + Hex(uint64_t{base} + first, 4);
-        return false;
-    }
-    image = bytes;
-    return true;
+    return ParseRecords(text, base, bytes, given, error) &&
+           RecordImage::TakeWhole(bytes, given, base, image, error);
 }
 
 bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, GivenBytes& given,
@@ -212,10 +187,7 @@ bool ParsePartial(const std::string& text, uint32_t base, ImageBytes& image, Giv
     ImageBytes bytes{};
     GivenBytes read;
     if (!ParseRecords(text, base, bytes, read, error)) return false;
-    for (size_t i = 0; i < kImageSize; ++i) {
-        if (read[i]) image[i] = bytes[i];
-    }
-    given = read;
+    RecordImage::TakeGiven(bytes, read, image, given);
     return true;
 }
 
