@@ -21,6 +21,11 @@ class CHexEditBaseView : public platform::View {
     // Makes the view creatable by name ("CHexEditBaseView"); does nothing the second time.
     static void RegisterRuntimeClass();
 
+    // The two steps of hosting a control, shared with views that host a derived editor: its
+    // window created at the view's full size (-1 on failure), and kept covering the client area.
+    static int CreateControl(platform::View* view, CHexEditBase& control, const CreateParams& cs);
+    static void FitControl(CHexEditBase& control, int cx, int cy);
+
     CHexEditBase& GetHexEditCtrl() { return m_wndHexEdit; }
     const CHexEditBase& GetHexEditCtrl() const { return m_wndHexEdit; }
 

@@ -10,8 +10,6 @@ namespace hexedit {
 class HexEditorView : public platform::View {
     Q_OBJECT
   public:
-    static constexpr int kControlId = 256;
-
     HexEditorView();
     ~HexEditorView() override;
 
