@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliSimTest.h"
 #include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
@@ -28,36 +29,7 @@ using namespace clitest;
 // Generous: the machine running these may be busy with other builds.
 constexpr int kRunMs = 60000;
 
-class CliFaultsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelkor-cli-faults-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        sims.clear();
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-    std::string StartSim(const Bytes& eeprom, std::vector<std::string> faults = {}) {
-        const std::string file = EepromFile(sims.size());
-        WriteFile(file, eeprom);
-        faults.insert(faults.begin(), {"--eeprom", file});
-        sims.push_back(std::make_unique<testsupport::AdapterSimProcess>());
-        EXPECT_TRUE(sims.back()->Start(faults));
-        return sims.back()->PtyPath();
-    }
-    std::string EepromFile(size_t sim) const {
-        return dir + "/eeprom" + std::to_string(sim) + ".bin";
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string dir;
-    std::vector<std::unique_ptr<testsupport::AdapterSimProcess>> sims;
-    clitest::CliProcess cli;
-};
+class CliFaultsTest : public CliSimTest {};
 
 TEST_F(CliFaultsTest, WithJsonEveryEarlyFailureIsAnObjectPerPort) {
     WriteFile(Path("short.bin"), Bytes(511));

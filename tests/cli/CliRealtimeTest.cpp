@@ -17,6 +17,7 @@
 #include "image/IntelHex.h"
 #include "storage/Profile.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliSimTest.h"
 #include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
@@ -24,38 +25,7 @@ namespace {
 
 using namespace clitest;
 
-class CliRealtimeTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelkor-cli-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        sims.clear();
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-
-    // Starts a simulated adapter whose EEPROM file holds `eeprom`; returns its pty path.
-    std::string StartSim(const Bytes& eeprom, std::vector<std::string> faults = {}) {
-        const std::string file = EepromFile(sims.size());
-        WriteFile(file, eeprom);
-        faults.insert(faults.begin(), {"--eeprom", file});
-        sims.push_back(std::make_unique<testsupport::AdapterSimProcess>());
-        EXPECT_TRUE(sims.back()->Start(faults));
-        return sims.back()->PtyPath();
-    }
-    std::string EepromFile(size_t sim) const {
-        return dir + "/eeprom" + std::to_string(sim) + ".bin";
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string dir;
-    std::vector<std::unique_ptr<testsupport::AdapterSimProcess>> sims;
-    clitest::CliProcess cli;
-};
+class CliRealtimeTest : public CliSimTest {};
 
 TEST_F(CliRealtimeTest, ReadWriteAndVerifyMatchTheSimulatedEeprom) {
     const std::string pty = StartSim(Pattern(13));

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliSimTest.h"
 #include "tests/cli/CliTestFiles.h"
 #include "tests/support/AdapterSimProcess.h"
 
@@ -62,39 +63,15 @@ uint32_t Le16At(const Bytes& b, size_t at) {
     return b.size() < at + 2 ? 0xFFFFFFFF : uint32_t(b[at] | (b[at + 1] << 8));
 }
 
-class LineRealtimeTest : public ::testing::Test {
+class LineRealtimeTest : public CliSimTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelkor-line-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        sims.clear();
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-
-    // A simulated adapter whose EEPROM holds `eeprom`, logging its events; returns its pty.
+    // A simulated adapter that also logs its events (when its target came and went).
     std::string StartSim(const Bytes& eeprom, std::vector<std::string> options = {}) {
-        const size_t n = sims.size();
-        WriteFile(EepromFile(n), eeprom);
-        options.insert(options.begin(), {"--eeprom", EepromFile(n), "--events", Events(n)});
-        sims.push_back(std::make_unique<testsupport::AdapterSimProcess>());
-        EXPECT_TRUE(sims.back()->Start(options));
-        return sims.back()->PtyPath();
-    }
-    std::string EepromFile(size_t sim) const {
-        return dir + "/eeprom" + std::to_string(sim) + ".bin";
+        options.insert(options.begin(), {"--events", Events(sims.size())});
+        return CliSimTest::StartSim(eeprom, options);
     }
     std::string Events(size_t sim) const { return dir + "/events" + std::to_string(sim); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
     void Target(size_t sim, bool present) { kill(sims[sim]->Pid(), present ? SIGUSR2 : SIGUSR1); }
-
-    std::string dir;
-    std::vector<std::unique_ptr<testsupport::AdapterSimProcess>> sims;
-    clitest::CliProcess cli;
 };
 
 TEST_F(LineRealtimeTest, LoopWritesEachBoardOnceOnEveryPortWithTheNextSerialAndLogsIt) {
