@@ -22,15 +22,7 @@ fail() {
   xwininfo -root -tree | grep -i -e zelkor -e unsaved -e verify >&2
   exit 1
 }
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_for() {  # wait_for present|gone NAME
-  for _ in $(seq 1 100); do
-    if [ "$1" = present ] && viewable "$2"; then return 0; fi
-    if [ "$1" = gone ] && ! viewable "$2"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$X11_SESSION"
 
 # The EEPROM and the image file differ in two bytes (0x23 and 0x40).
 yes ABCDEFGHIJKLMNOP | tr -d '\n' | head -c 512 >"$WORK/eeprom.bin"
@@ -45,12 +37,7 @@ pty=$(head -n 1 "$WORK/sim.out")
 printf '[SETTINGS]\nFILENAME=%s\n[PORTS]\nCOM1=%s\n' "$WORK/image.bin" "$pty" \
   >"$XDG_CONFIG_HOME/ZELKORLINK/zelkor.conf"
 
-openbox >"$WORK/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 "$program" >"$WORK/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid $wm $simpid 2>/dev/null; wait $pid $wm $simpid 2>/dev/null' EXIT
@@ -99,5 +86,6 @@ chmod +x "$work/inside.sh"
 
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config" WORK="$work"
+export X11_SESSION="$(cd "$(dirname "$0")/../support" && pwd)/x11-session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$program" "$sim" "$grab" "$out"
 echo "unsaved-changes-x11: screenshots in $out"

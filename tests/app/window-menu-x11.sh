@@ -21,23 +21,9 @@ fail() {
   cat "$WORK/openbox.log" >&2
   exit 1
 }
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_for() {  # wait_for present|gone NAME
-  for _ in $(seq 1 100); do
-    if [ "$1" = present ] && viewable "$2"; then return 0; fi
-    if [ "$1" = gone ] && ! viewable "$2"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$X11_SESSION"
 
-openbox >"$WORK/openbox.log" 2>&1 &
-wm=$!
-# A window mapped while the window manager is still starting may never be managed.
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 "$program" >"$WORK/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid $wm 2>/dev/null; wait $pid $wm 2>/dev/null' EXIT
@@ -71,5 +57,6 @@ chmod +x "$work/inside.sh"
 # A real X server, whatever the test environment asks for.
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config" WORK="$work"
+export X11_SESSION="$(cd "$(dirname "$0")/../support" && pwd)/x11-session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$program" "$grab" "$out"
 echo "window-menu-x11: screenshot in $out"

@@ -25,22 +25,9 @@ fail() {
   xwininfo -root -tree | grep -i -e zelkor -e find -e "go to" >&2
   exit 1
 }
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_for() {  # wait_for present|gone NAME
-  for _ in $(seq 1 100); do
-    if [ "$1" = present ] && viewable "$2"; then return 0; fi
-    if [ "$1" = gone ] && ! viewable "$2"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$X11_SESSION"
 
-openbox >"$WORK/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 
 title="dump.bin - ZELKOR Hex Viewer"
 "$viewer" "$WORK/dump.bin" >"$WORK/viewer.log" 2>&1 &
@@ -102,5 +89,6 @@ chmod +x "$work/inside.sh"
 
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config" WORK="$work"
+export X11_SESSION="$(cd "$(dirname "$0")/../support" && pwd)/x11-session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$viewer" "$program" "$grab" "$out"
 echo "find-x11: screenshots in $out"
