@@ -44,12 +44,31 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-FileFormat FormatFor(const std::string& path) {
-    const std::string suffix = Extension(path);
-    if (suffix == "hex" || suffix == "ihex" || suffix == "ihx") return FileFormat::IntelHex;
-    for (const char* s : {"s19", "s28", "s37", "srec", "mot"})
-        if (suffix == s) return FileFormat::SRecord;
+const std::vector<std::string>& ExtensionsOf(FileFormat format) {
+    static const std::vector<std::string> kIntelHex{"hex", "ihex", "ihx"};
+    static const std::vector<std::string> kSRecord{"s19", "s28", "s37", "srec", "mot"};
+    static const std::vector<std::string> kNone;
+    switch (format) {
+        case FileFormat::IntelHex:
+            return kIntelHex;
+        case FileFormat::SRecord:
+            return kSRecord;
+        case FileFormat::Raw:
+            break;
+    }
+    return kNone;
+}
+
+FileFormat FormatForExtension(const std::string& extension) {
+    for (FileFormat format : {FileFormat::IntelHex, FileFormat::SRecord}) {
+        const auto& names = ExtensionsOf(format);
+        if (std::find(names.begin(), names.end(), extension) != names.end()) return format;
+    }
     return FileFormat::Raw;
+}
+
+FileFormat FormatFor(const std::string& path) {
+    return FormatForExtension(Extension(path));
 }
 
 std::optional<FileFormat> FormatNamed(const std::string& word) {

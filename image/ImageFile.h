@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/IntelHex.h"
 
@@ -20,6 +21,11 @@ namespace ImageFile {
 // By the name's extension: .hex .ihex .ihx Intel HEX; .s19 .s28 .s37 .srec .mot S-record;
 // anything else raw.
 FileFormat FormatFor(const std::string& path);
+// The same rule for an extension alone (lower case, no dot), for callers that split names
+// themselves.
+FileFormat FormatForExtension(const std::string& extension);
+// The extensions that name a format (lower case, no dot), the first the usual one; none for raw.
+const std::vector<std::string>& ExtensionsOf(FileFormat format);
 // "bin", "ihex", "srec" (as --format takes them); empty for any other word.
 std::optional<FileFormat> FormatNamed(const std::string& word);
 // The format's name for people: "raw", "Intel HEX", "S-record".

@@ -26,23 +26,16 @@ using Formatter = std::string (*)(const ImageBytes& image, uint32_t base, size_t
 struct TextFormat {
     ImageFileKind kind;
     const char* filterName;  // as the file dialogs show it
-    const char* extensions[5];
-    PartialParser parse;  // null: this program cannot read the format yet
-    Formatter format;     // null: nor write it
+    PartialParser parse;     // null: this program cannot read the format yet
+    Formatter format;        // null: nor write it
 };
 
 // The one place each text format's reader and writer are named (null while a format can be
 // offered but not yet read or written).
 const TextFormat kTextFormats[] = {
-    {ImageFileKind::IntelHex,
-     "Intel HEX",
-     {"hex", "ihex", "ihx", nullptr},
-     &IntelHex::ParsePartial,
+    {ImageFileKind::IntelHex, "Intel HEX", &IntelHex::ParsePartial,
      static_cast<Formatter>(&IntelHex::Format)},
-    {ImageFileKind::SRecord,
-     "S-record",
-     {"s19", "s28", "s37", "srec", "mot"},
-     &SRecord::ParsePartial,
+    {ImageFileKind::SRecord, "S-record", &SRecord::ParsePartial,
      static_cast<Formatter>(&SRecord::Format)},
 };
 const char* const kRawFilter = "Bin Files (*.bin)|*.bin|";
@@ -60,8 +53,8 @@ QString Suffix(const QString& path) {
 
 QString Patterns(const TextFormat& f, const char* separator) {
     QStringList patterns;
-    for (const char* e : f.extensions)
-        if (e != nullptr) patterns << QStringLiteral("*.%1").arg(QLatin1String(e));
+    for (const std::string& e : ImageFile::ExtensionsOf(f.kind))
+        patterns << QStringLiteral("*.%1").arg(QString::fromStdString(e));
     return patterns.join(QLatin1String(separator));
 }
 
@@ -122,11 +115,7 @@ QString ImageFileFilter() {
 }
 
 ImageFileKind KindForPath(const QString& path) {
-    const QString suffix = Suffix(path);
-    for (const TextFormat& f : kTextFormats)
-        for (const char* e : f.extensions)
-            if (e != nullptr && suffix == QLatin1String(e)) return f.kind;
-    return ImageFileKind::Raw;
+    return ImageFile::FormatForExtension(Suffix(path).toStdString());
 }
 
 bool HasKnownExtension(const QString& path) {

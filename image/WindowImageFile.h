@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/EepromImage.h"
+#include "image/ImageFile.h"
 #include "image/RawImageFile.h"
 
 namespace image {
@@ -13,7 +14,7 @@ namespace image {
 constexpr int32_t LoadMalformed = -17;
 
 // The kinds of image file the window program opens and saves.
-enum class ImageFileKind { Raw, IntelHex, SRecord };
+using ImageFileKind = FileFormat;
 
 // The file dialogs' filter: "Bin Files (*.bin)" first (the default), then Intel HEX and
 // S-record, then every file.
